@@ -1,0 +1,9 @@
+// Reading one answer into a fixed field of a form screen: echo at the field, Backspace takes back the
+// last character, Enter or a full field ends the entry.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/short_string.h"
+
+void readField(std::uint8_t column, std::uint8_t row, std::uint8_t maxLength, rt::ShortString& answer);

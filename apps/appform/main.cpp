@@ -1,0 +1,6 @@
+#include "platform/host/run.h"
+#include "program.h"
+
+int main(int argc, char** argv) {
+    return host::runDosProgram(argc, argv, {"appform", "the VyO application form"}, appformProgram);
+}

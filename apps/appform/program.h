@@ -1,0 +1,4 @@
+// The form program's main block.
+#pragma once
+
+void appformProgram();

@@ -1,0 +1,190 @@
+#include "platform/host/run.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+#include <variant>
+
+#include "platform/host/front_end.h"
+#include "platform/host/key_script.h"
+#include "platform/host/options.h"
+#include "platform/host/png.h"
+#include "platform/host/text_screen_out.h"
+#include "platform/keyboard.h"
+#include "platform/machine.h"
+#include "platform/runtime.h"
+#include "platform/vga.h"
+#include "platform/vga_render.h"
+
+namespace host {
+
+namespace {
+
+constexpr double patienceSeconds = 10; // how long a used-up script lets the program wait for a key
+
+bool saveScreenshot(const std::string& path) {
+    pc::Frame frame;
+    pc::renderFrame(pc::vga(), pc::memoryBase(), pc::vga().frameNumber(pc::now()), frame);
+    std::string error;
+    if (pc::writePng(path, frame, &error)) return true;
+    std::fprintf(stderr, "screenshot %s\n", error.c_str());
+    return false;
+}
+
+// The PC's view of its surroundings: the front end, and the key script standing in for a person.
+class Surroundings final : public pc::Host {
+  public:
+    Surroundings(const char* program, FrontEnd* frontEnd, std::vector<ScriptItem> script, bool scripted)
+        : program_(program), frontEnd_(frontEnd), script_(std::move(script)), scripted_(scripted) {}
+
+    void retraceStarted() override {
+        if (!frontEnd_) return;
+        frontEnd_->present();
+        frontEnd_->pollInput();
+    }
+
+    void bell() override {
+        if (frontEnd_) frontEnd_->bell();
+    }
+
+    void keyboardIdle() override {
+        if (frontEnd_) frontEnd_->pollInput();
+        if (pc::keysStored() != keysSeen_) { // somebody typed: the script's patience starts again
+            keysSeen_ = pc::keysStored();
+            idleSince_.reset();
+        }
+        if (!pc::keyBufferEmpty()) return;
+        while (next_ < script_.size()) {
+            if (!perform(script_[next_])) return; // a wait holds the script
+            ++next_;
+            if (!pc::keyBufferEmpty()) {
+                keysSeen_ = pc::keysStored();
+                return;
+            }
+        }
+        if (!scripted_) return; // a person at the window or terminal takes over
+        if (!idleSince_) idleSince_ = pc::now();
+        if (pc::secondsFromTicks(pc::now() - *idleSince_) >= patienceSeconds && !gaveUp_) {
+            gaveUp_ = true;
+            std::fprintf(stderr, "%s: the key script is used up and the program still waits for a key; "
+                                 "ending it as Ctrl-Break does\n", program_);
+            pc::pressCtrlBreak();
+        }
+    }
+
+  private:
+    // Carries out one item; false while a wait still holds.
+    bool perform(const ScriptItem& item) {
+        if (auto* press = std::get_if<PressKey>(&item)) {
+            pc::pushKey(press->keyWord);
+        } else if (std::holds_alternative<PressCtrlBreak>(item)) {
+            pc::pressCtrlBreak();
+        } else if (auto* wait = std::get_if<Wait>(&item)) {
+            if (!waitUntil_) waitUntil_ = pc::now() + pc::ticksFromSeconds(wait->seconds);
+            if (pc::now() < *waitUntil_) return false;
+            waitUntil_.reset();
+        } else if (auto* shot = std::get_if<Shot>(&item)) {
+            saveScreenshot(shot->path);
+        } else if (auto* dump = std::get_if<Dump>(&item)) {
+            std::string error;
+            if (!writeFramebufferDump(dump->path, &error)) std::fprintf(stderr, "dump %s\n", error.c_str());
+        }
+        return true;
+    }
+
+    const char* program_;
+    FrontEnd* frontEnd_;
+    std::vector<ScriptItem> script_;
+    bool scripted_;
+    std::size_t next_ = 0;
+    std::optional<pc::Ticks> waitUntil_;
+    std::optional<pc::Ticks> idleSince_;
+    std::uint64_t keysSeen_ = 0;
+    bool gaveUp_ = false;
+};
+
+// What the shell left on the screen: its prompt with the command that started the program.
+void showShellPrompt(const char* program) {
+    std::string line = std::string("C:\\VYO>") + program;
+    for (std::size_t i = 0; i < line.size(); ++i)
+        pc::storeWord(pc::colourTextSegment, std::uint16_t(i * 2), std::uint16_t(0x0700 | std::uint8_t(line[i])));
+    pc::Regs r;
+    r.setAh(0x02);
+    r.dx = 0x0100; // row 1, column 0
+    pc::int10(r);
+}
+
+std::unique_ptr<FrontEnd> openFrontEnd(Display display, const char* program) {
+    std::string error;
+    if (display == Display::window || display == Display::automatic) {
+        if (auto window = openWindow(program, &error)) return window;
+        if (display == Display::window) {
+            std::fprintf(stderr, "%s: cannot open a window: %s\n", program, error.c_str());
+            std::exit(1);
+        }
+    }
+    bool stdoutIsTerminal = ::isatty(STDOUT_FILENO);
+    if (display == Display::terminal || (display == Display::automatic && stdoutIsTerminal)) {
+        if (auto terminal = openTerminal(&error)) {
+            if (display == Display::automatic) std::fprintf(stderr, "%s: no display; showing the screen in the terminal\n", program);
+            return terminal;
+        }
+        if (display == Display::terminal) {
+            std::fprintf(stderr, "%s: cannot use the terminal: %s\n", program, error.c_str());
+            std::exit(1);
+        }
+    }
+    if (display == Display::automatic) std::fprintf(stderr, "%s: no display and no terminal; running without a screen\n", program);
+    return nullptr;
+}
+
+} // namespace
+
+int runDosProgram(int argc, char** argv, const ProgramInfo& info, pc::Procedure mainBlock) {
+    ParseResult parsed = parseOptions(argc, argv);
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "%s: %s\n%s\n", info.name, parsed.error.c_str(), usageLine(info.name).c_str());
+        return 2;
+    }
+    const Options& options = parsed.options;
+    if (options.help) {
+        std::fputs(helpText(info.name, info.description).c_str(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("%s %s\n", info.name, VYO_VERSION);
+        return 0;
+    }
+    ParsedScript script;
+    if (options.keys) {
+        script = parseKeyScript(*options.keys);
+        if (!script.error.empty()) {
+            std::fprintf(stderr, "%s: %s\n%s\n", info.name, script.error.c_str(), usageLine(info.name).c_str());
+            return 2;
+        }
+    }
+
+    std::unique_ptr<FrontEnd> frontEnd =
+        options.display == Display::none ? nullptr : openFrontEnd(options.display, info.name);
+    pc::Speed speed = options.speed.value_or(frontEnd ? pc::Speed::realtime : pc::Speed::fast);
+
+    // Without a screen nobody can type, so a missing script is a script that is used up at once.
+    Surroundings surroundings(info.name, frontEnd.get(), std::move(script.items), options.keys || !frontEnd);
+    pc::attachHost(nullptr);
+    pc::resetMachine();
+    showShellPrompt(info.name);
+    pc::attachHost(&surroundings);
+    pc::setSpeed(speed);
+
+    int exitCode = rt::runProgram(mainBlock);
+
+    pc::attachHost(nullptr);
+    if (!options.screenshot.empty()) saveScreenshot(options.screenshot);
+    bool screenLeftOnTerminal = frontEnd && frontEnd->finish();
+    if (!screenLeftOnTerminal) std::fputs(screenAsText(::isatty(STDOUT_FILENO)).c_str(), stdout);
+    std::fflush(stdout);
+    return exitCode;
+}
+
+} // namespace host

@@ -1,0 +1,69 @@
+#include "screen/text_screen.h"
+
+#include "platform/pc.h"
+
+namespace screen {
+
+std::uint16_t textSegment = 0;
+
+namespace {
+
+constexpr std::uint8_t cursorDisable = 0x20; // bit 5 of the cursor start line
+
+void setCursorDisabled(bool disabled) {
+    pc::Regs r;
+    r.setAh(0x03);
+    r.setBh(0);
+    pc::int10(r);
+    std::uint8_t start = disabled ? r.ch() | cursorDisable : r.ch() & ~cursorDisable;
+    r.setAh(0x01);
+    r.setCh(start);
+    pc::int10(r);
+}
+
+} // namespace
+
+void initTextScreen() {
+    pc::Regs r;
+    r.setAh(0x0F);
+    pc::int10(r);
+    textSegment = r.al() == 7 ? pc::monoTextSegment : pc::colourTextSegment;
+    r = {};
+    r.ax = 0x0500;
+    pc::int10(r);
+}
+
+std::uint8_t screenRows() {
+    std::uint8_t rows = std::uint8_t(pc::peekByte(pc::biosDataSegment, 0x84) + 1);
+    return rows < 12 ? 12 : rows;
+}
+
+std::uint8_t screenColumns() {
+    std::uint8_t columns = pc::peekByte(pc::biosDataSegment, 0x4A);
+    return columns < 40 ? 40 : columns;
+}
+
+void clearTextScreen() {
+    pc::fillVideoWords(textSegment, 0, 0x0720, std::size_t(screenRows()) * screenColumns());
+}
+
+void setCursorPos(std::uint8_t column, std::uint8_t row) {
+    pc::Regs r;
+    r.setAh(0x02);
+    r.setBh(0);
+    r.setDh(row);
+    r.setDl(column);
+    pc::int10(r);
+}
+
+void setVideoMode(std::uint16_t mode) {
+    pc::Regs r;
+    r.setAh(0x00);
+    r.setAl(std::uint8_t(mode));
+    pc::int10(r);
+}
+
+void hideCursor() { setCursorDisabled(true); }
+void showCursor() { setCursorDisabled(false); }
+
+} // namespace screen
