@@ -44,8 +44,9 @@ struct Machine {
     Ticks nextEvent = 0;
     bool inEvents = false;
 
-    // A repeated read of the input status register with nothing else in between is a poll loop.
-    bool lastAccessWasStatusRead = false;
+    // Reads of the input status register that keep giving the same value with nothing else in between
+    // are a poll loop.
+    int sameStatusReads = 0;
     std::uint8_t lastStatus = 0;
 
     std::unordered_map<std::uint32_t, Procedure> code;
@@ -118,7 +119,7 @@ inline void spend(Ticks cost) {
     if (m.interruptPending && m.interruptFlag) deliverInterrupts();
 }
 
-inline void busAccess() { m.lastAccessWasStatusRead = false; }
+inline void busAccess() { m.sameStatusReads = 0; }
 
 // Jump the clock forward to `t` (not past the next event), as a CPU that spins until then would.
 void advanceTo(Ticks t) {
@@ -239,7 +240,7 @@ std::uint8_t inPort(std::uint16_t port) {
     if (port == 0x3DA) {
         // A poll of the status register sees nothing new until the raster reaches its next change (or
         // something else happens first): the CPU's spinning until then is skipped.
-        if (m.lastAccessWasStatusRead && m.vga.inputStatus(m.now) == m.lastStatus) {
+        if (m.sameStatusReads >= 2 && m.vga.inputStatus(m.now) == m.lastStatus) {
             advanceTo(m.vga.nextStatusChange(m.now));
         }
     } else {
@@ -247,7 +248,7 @@ std::uint8_t inPort(std::uint16_t port) {
     }
     std::uint8_t value = readPort(port);
     if (port == 0x3DA) {
-        m.lastAccessWasStatusRead = true;
+        m.sameStatusReads = value == m.lastStatus ? m.sameStatusReads + 1 : 1;
         m.lastStatus = value;
     }
     if (m.trace) m.trace->push_back({m.now, port, value, false});

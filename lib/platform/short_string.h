@@ -23,6 +23,7 @@ class ShortString {
     char operator[](std::size_t index) const { return chars_[index]; } // 0-based
     char back() const { return chars_[length_ - 1]; }
     std::string_view view() const { return {chars_.data(), length_}; }
+    operator std::string_view() const { return view(); }
     std::string str() const { return std::string(view()); }
 
     void clear() { length_ = 0; }
@@ -40,7 +41,6 @@ class ShortString {
         left.append(right);
         return left;
     }
-    friend ShortString operator+(ShortString left, const ShortString& right) { return left + right.view(); }
     friend bool operator==(const ShortString& a, const ShortString& b) { return a.view() == b.view(); }
     friend bool operator==(const ShortString& a, std::string_view b) { return a.view() == b; }
 

@@ -105,7 +105,8 @@ void renderText(const Vga& vga, const std::uint8_t* memory, std::int64_t frame, 
             if (address == cursorAddress) cursorColumn = col;
         }
 
-        std::uint32_t* rowPixels = &out.pixels[std::size_t(row) * std::size_t(height) * std::size_t(out.width)];
+        std::uint32_t* rowPixels =
+            &out.pixels[std::size_t(row) * std::size_t(height) * std::size_t(out.width)];
         for (int line = 0; line < height; ++line) {
             std::uint32_t* dst = rowPixels + std::size_t(line) * std::size_t(out.width);
             const bool underlineHere = line == underlineLine;
@@ -168,11 +169,13 @@ void renderGraphics256(const Vga& vga, const std::uint8_t* memory, Frame& out) {
 
 } // namespace
 
-std::uint8_t widenComponent(std::uint8_t sixBit) { return widenTable[sixBit & 0x3F]; }
+std::uint8_t widenComponent(std::uint8_t sixBit) {
+    return widenTable[sixBit & 0x3F];
+}
 
 std::uint32_t rgbOf(Rgb6 colour) {
-    return std::uint32_t(widenComponent(colour.red)) << 16 | std::uint32_t(widenComponent(colour.green)) << 8 |
-           widenComponent(colour.blue);
+    return std::uint32_t(widenComponent(colour.red)) << 16 |
+           std::uint32_t(widenComponent(colour.green)) << 8 | widenComponent(colour.blue);
 }
 
 void renderFrame(const Vga& vga, const std::uint8_t* memory, std::int64_t frame, Frame& out) {

@@ -11,7 +11,9 @@ namespace {
 std::vector<std::uint8_t> glyph16(int code) {
     return {pc::romFont8x16 + code * 16, pc::romFont8x16 + code * 16 + 16};
 }
-std::vector<std::uint8_t> glyph8(int code) { return {pc::romFont8x8 + code * 8, pc::romFont8x8 + code * 8 + 8}; }
+std::vector<std::uint8_t> glyph8(int code) {
+    return {pc::romFont8x8 + code * 8, pc::romFont8x8 + code * 8 + 8};
+}
 
 // One string a scan line, '#' a set dot, bit 7 leftmost.
 std::vector<std::uint8_t> art(std::initializer_list<const char*> lines) {
@@ -102,8 +104,12 @@ TEST(RomFont, UnpatchedGlyphsAreConsoleDataShapes) {
         bool patched8 = c == 0xE1 || c == 0xE2;
         if (glyph16(c) != debian16) ++differing16;
         if (glyph8(c) != debian8) ++differing8;
-        if (!patched16) EXPECT_EQ(glyph16(c), debian16) << "8x16 glyph " << std::hex << c;
-        if (!patched8) EXPECT_EQ(glyph8(c), debian8) << "8x8 glyph " << std::hex << c;
+        if (!patched16) {
+            EXPECT_EQ(glyph16(c), debian16) << "8x16 glyph " << std::hex << c;
+        }
+        if (!patched8) {
+            EXPECT_EQ(glyph8(c), debian8) << "8x8 glyph " << std::hex << c;
+        }
     }
     EXPECT_EQ(differing16, 4);
     EXPECT_EQ(differing8, 2);

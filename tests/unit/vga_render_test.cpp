@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/font/rom_font.h"
@@ -32,10 +34,13 @@ class VgaRenderTest : public ::testing::Test {
         vga.attribute[0x14] = 0x00;
         // Bits 5..0 = r g b R G B: primaries 2Ah, secondaries 15h.
         for (unsigned n = 0; n < 64; ++n) {
-            auto c = [n](int p, int s) { return std::uint8_t(((n >> p) & 1) * 0x2A + ((n >> s) & 1) * 0x15); };
+            auto c = [n](int p, int s) {
+                return std::uint8_t(((n >> p) & 1) * 0x2A + ((n >> s) & 1) * 0x15);
+            };
             vga.dac[n] = {c(2, 5), c(1, 4), c(0, 3)};
         }
         vga.pixelMask = 0xFF;
+        setCursor(0x0FFF); // off-screen unless a test places it
         for (std::uint32_t i = 0; i < 0x8000; i += 2) {
             memory[0xB8000 + i] = 0x20;
             memory[0xB8000 + i + 1] = 0x07;
@@ -61,7 +66,8 @@ class VgaRenderTest : public ::testing::Test {
 
     void loadFont(const std::uint8_t* glyphs, int height) {
         vga.font.fill(0);
-        for (int c = 0; c < 256; ++c) std::memcpy(&vga.font[std::size_t(c) * 32], glyphs + c * height, std::size_t(height));
+        for (int c = 0; c < 256; ++c)
+            std::memcpy(&vga.font[std::size_t(c) * 32], glyphs + c * height, std::size_t(height));
     }
 
     void putCell(int row, int column, std::uint8_t code, std::uint8_t attr, int pageOffset = 0) {
@@ -81,7 +87,9 @@ class VgaRenderTest : public ::testing::Test {
         return f;
     }
 
-    static std::uint32_t at(const Frame& f, int x, int y) { return f.pixels[std::size_t(y) * std::size_t(f.width) + std::size_t(x)]; }
+    static std::uint32_t at(const Frame& f, int x, int y) {
+        return f.pixels[std::size_t(y) * std::size_t(f.width) + std::size_t(x)];
+    }
 
     // Compares a whole 9-dot cell with the glyph drawn in fg on bg (the ninth dot as given).
     static void expectCell(const Frame& f, int row, int column, int height, const std::uint8_t* glyph,
@@ -125,7 +133,7 @@ TEST_F(VgaRenderTest, TextFramesAreNineDotCellsOverFourHundredLines) {
 }
 
 TEST_F(VgaRenderTest, CellShowsGlyphInForegroundOverBackground) {
-    putCell(2, 3, 'A', 0x1E);  // yellow on blue
+    putCell(2, 3, 'A', 0x1E);   // yellow on blue
     putCell(24, 79, 'M', 0x4F); // white on red, the last cell
     Frame f = render();
     expectCell(f, 2, 3, 16, pc::romFont8x16 + 'A' * 16, yellow, blue, false);
@@ -170,12 +178,12 @@ TEST_F(VgaRenderTest, TextColoursGoThroughPaletteRegistersToTheDac) {
         std::uint32_t rgb;
     };
     // Colour 6 is DAC entry 14h (brown 2A 15 00), not entry 6; 8-15 are entries 38h-3Fh.
-    const Case cases[] = {{0x0, black},    {0x1, blue},     {0x6, brown},    {0x7, lightGrey},
+    const Case cases[] = {{0x0, black},    {0x1, blue},      {0x6, brown},  {0x7, lightGrey},
                           {0x8, 0x555555}, {0x9, lightBlue}, {0xE, yellow}, {0xF, white}};
     for (auto c : cases) {
-        putCell(0, 0, 0xDB, c.colour);       // full block: all foreground
+        putCell(0, 0, 0xDB, c.colour);                   // full block: all foreground
         putCell(0, 1, ' ', std::uint8_t(c.colour << 4)); // blank: all background (0-7 with blink on)
-        vga.attribute[0x10] = 0x04;          // 16 backgrounds
+        vga.attribute[0x10] = 0x04;                      // 16 backgrounds
         Frame f = render();
         EXPECT_EQ(at(f, 4, 8), c.rgb) << "foreground " << int(c.colour);
         EXPECT_EQ(at(f, 9 + 4, 8), c.rgb) << "background " << int(c.colour);
@@ -189,13 +197,10 @@ TEST_F(VgaRenderTest, ColourSelectAndPixelMaskFormTheDacIndex) {
         unsigned dacIndex; // for text colour 6 (palette register 14h)
     };
     const Case cases[] = {
-        {0x0C, 0x00, 0xFF, 0x14},
-        {0x0C, 0x04, 0xFF, 0x54}, // 14h bits 2-3 are DAC bits 6-7
-        {0x0C, 0x0C, 0xFF, 0xD4},
-        {0x0C, 0x03, 0xFF, 0x14}, // bits 0-1 do nothing without 10h bit 7
-        {0x8C, 0x03, 0xFF, 0x34}, // ... and replace palette bits 4-5 with it
-        {0x8C, 0x02, 0xFF, 0x24},
-        {0x8C, 0x0E, 0xFF, 0xE4},
+        {0x0C, 0x00, 0xFF, 0x14}, {0x0C, 0x04, 0xFF, 0x54}, // 14h bits 2-3 are DAC bits 6-7
+        {0x0C, 0x0C, 0xFF, 0xD4}, {0x0C, 0x03, 0xFF, 0x14}, // bits 0-1 do nothing without 10h bit 7
+        {0x8C, 0x03, 0xFF, 0x34},                           // ... and replace palette bits 4-5 with it
+        {0x8C, 0x02, 0xFF, 0x24}, {0x8C, 0x0E, 0xFF, 0xE4},
         {0x0C, 0x00, 0x0F, 0x04}, // the pixel mask comes last
     };
     for (auto c : cases) {
@@ -221,7 +226,8 @@ TEST_F(VgaRenderTest, BlinkingCharactersHideTheirForegroundHalfThePeriod) {
         std::int64_t frame;
         bool shown;
     };
-    const Case cases[] = {{0, false}, {15, false}, {16, true}, {31, true}, {32, false}, {48, true}, {1000, false}, {1008, true}};
+    const Case cases[] = {{0, false},  {15, false}, {16, true},    {31, true},
+                          {32, false}, {48, true},  {1000, false}, {1008, true}};
     for (auto c : cases) {
         Frame f = render(c.frame);
         expectCell(f, 3, 7, 16, pc::romFont8x16 + 'A' * 16, c.shown ? yellow : black, black, false);
@@ -276,6 +282,7 @@ INSTANTIATE_TEST_SUITE_P(Shapes, CursorTest,
                                            CursorCase{"disabled", false, 0x2D, 0x0E, 1, 0},
                                            CursorCase{"disabledRows50", true, 0x26, 0x07, 1, 0},
                                            CursorCase{"endBeforeStart", false, 0x1E, 0x00, 1, 0},
+                                           CursorCase{"endBeforeStartInCell", false, 0x0E, 0x0D, 1, 0},
                                            CursorCase{"startBeyondCell", true, 0x08, 0x0A, 1, 0},
                                            CursorCase{"endClipped", true, 0x06, 0x1F, 6, 7}),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -285,7 +292,9 @@ TEST_F(VgaRenderTest, CursorFollowsItsAddressAndTheStartAddress) {
     // Off-screen: just past the last cell.
     setCursor(80 * 25);
     Frame f = render(16);
-    for (int x = 0; x < 720; ++x) ASSERT_EQ(at(f, x, 399 - 2), black) << x; // line 14 of the last row
+    for (std::size_t i = 0; i < f.pixels.size(); ++i) ASSERT_EQ(f.pixels[i], black) << i;
+    setCursor(80 * 25 - 1);
+    EXPECT_EQ(at(render(16), 79 * 9, 24 * 16 + 13), lightGrey);
     // The start address scrolls the screen and the cursor with it: page 1 starts at word 1000h.
     vga.crtc[0x0C] = 0x10;
     vga.crtc[0x0D] = 0x00;
@@ -295,6 +304,18 @@ TEST_F(VgaRenderTest, CursorFollowsItsAddressAndTheStartAddress) {
     expectCell(f, 0, 2, 16, pc::romFont8x16 + 'A' * 16, white, black, false);
     EXPECT_EQ(at(f, 3 * 9, 13), lightGrey);
     EXPECT_EQ(at(f, 3 * 9, 12), black);
+}
+
+TEST_F(VgaRenderTest, CursorEndIsClippedToTheLastCell) {
+    // On the last row an unclipped end line would run off the bottom of the picture.
+    setText80x50();
+    vga.crtc[0x0B] = 0x1F;
+    putCell(49, 79, ' ', 0x0E);
+    setCursor(49 * 80 + 79);
+    Frame f = render(16);
+    ASSERT_EQ(f.pixels.size(), 720u * 400u);
+    for (int line = 0; line < 8; ++line)
+        EXPECT_EQ(at(f, 719, 392 + line), line >= 6 ? yellow : black) << line;
 }
 
 TEST_F(VgaRenderTest, EightyByFiftyUsesEightLineCells) {
@@ -330,10 +351,13 @@ class Mode13hTest : public VgaRenderTest {
         vga.attribute[0x10] = 0x41;
         vga.attribute[0x13] = 0x00;
         for (unsigned n = 0; n < 256; ++n)
-            vga.dac[n] = {std::uint8_t(n & 0x3F), std::uint8_t((n >> 2) & 0x3F), std::uint8_t(63 - (n & 0x3F))};
+            vga.dac[n] = {std::uint8_t(n & 0x3F), std::uint8_t((n >> 2) & 0x3F),
+                          std::uint8_t(63 - (n & 0x3F))};
         std::memset(&memory[0xA0000], 0, 0x10000);
     }
-    void putPixel(int x, int y, std::uint8_t v) { memory[0xA0000 + std::size_t(y) * 320 + std::size_t(x)] = v; }
+    void putPixel(int x, int y, std::uint8_t v) {
+        memory[0xA0000 + std::size_t(y) * 320 + std::size_t(x)] = v;
+    }
 };
 
 TEST_F(Mode13hTest, EachByteIsADacIndex) {
@@ -341,7 +365,8 @@ TEST_F(Mode13hTest, EachByteIsADacIndex) {
         int x, y;
         std::uint8_t value;
     };
-    const Case cases[] = {{0, 0, 0x00}, {1, 0, 0x01}, {319, 0, 0x7F}, {0, 1, 0x80}, {160, 100, 0xC3}, {319, 199, 0xFF}};
+    const Case cases[] = {{0, 0, 0x00}, {1, 0, 0x01},     {319, 0, 0x7F},
+                          {0, 1, 0x80}, {160, 100, 0xC3}, {319, 199, 0xFF}};
     for (auto c : cases) putPixel(c.x, c.y, c.value);
     Frame f = render();
     ASSERT_EQ(f.width, 320);
@@ -359,6 +384,16 @@ TEST_F(Mode13hTest, PixelMaskAppliesBeforeTheDac) {
     EXPECT_EQ(at(render(), 10, 10), pc::rgbOf(vga.dac[0x07]));
     vga.pixelMask = 0xF0;
     EXPECT_EQ(at(render(), 10, 10), pc::rgbOf(vga.dac[0x30]));
+}
+
+TEST_F(Mode13hTest, LowNibblePassesThroughThePaletteRegisters) {
+    // Invisible with the identity registers a mode set loads, but real cards do it.
+    vga.attribute[0x05] = 0x0A;
+    putPixel(0, 0, 0x35);
+    putPixel(1, 0, 0x36);
+    Frame f = render();
+    EXPECT_EQ(at(f, 0, 0), pc::rgbOf(vga.dac[0x3A]));
+    EXPECT_EQ(at(f, 1, 0), pc::rgbOf(vga.dac[0x36]));
 }
 
 TEST_F(Mode13hTest, DefaultPaletteBrownAtSixWidensExactly) {

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "platform/host/cp437.h"
+#include "platform/host/text_colours.h"
 #include "platform/machine.h"
 #include "platform/vga.h"
 #include "platform/vga_render.h"
@@ -17,14 +18,6 @@ int screenRowCount() { return pc::peekByte(pc::biosDataSegment, 0x84) + 1; }
 int screenColumnCount() { return pc::peekWord(pc::biosDataSegment, 0x4A); }
 const std::uint8_t* screenStart() {
     return pc::farPtr(pc::colourTextSegment, pc::peekWord(pc::biosDataSegment, 0x4E));
-}
-
-// A text colour 0-15 through the attribute controller and the DAC, as 0xRRGGBB.
-std::uint32_t shownColour(int colour) {
-    const pc::Vga& v = pc::vga();
-    std::uint8_t index = v.attribute[colour & 0x0F];
-    index = std::uint8_t((index & 0x3F) | ((v.attribute[0x14] & 0x0C) << 4));
-    return pc::rgbOf(v.dac[index & v.pixelMask]);
 }
 
 void appendColour(std::string& out, const char* ground, std::uint32_t rgb) {
@@ -60,8 +53,8 @@ std::string screenAsText(bool ansi) {
             const std::uint8_t* cell = cells + (row * columns + column) * 2;
             if (ansi && cell[1] != previousAttribute) {
                 bool blinkMode = pc::vga().blinkEnabled();
-                appendColour(out, "38", shownColour(cell[1] & 0x0F));
-                appendColour(out, "48", shownColour(blinkMode ? (cell[1] >> 4) & 7 : cell[1] >> 4));
+                appendColour(out, "38", shownColour(pc::vga(), cell[1] & 0x0F));
+                appendColour(out, "48", shownColour(pc::vga(), blinkMode ? (cell[1] >> 4) & 7 : cell[1] >> 4));
                 previousAttribute = cell[1];
             }
             appendUtf8(out, unicodeOf(cell[0]));

@@ -1,0 +1,33 @@
+# Exit codes and what stays on the screen: Exit gives 0 and the credit line, Ctrl-Break 255 and ^C, a
+# script that runs out ends the program as Ctrl-Break does, and bad options exit 2 with a usage line.
+source "$(dirname "$0")/lib.bash"
+
+set +e
+"$APPFORM" --display=none --keys='<Up><Enter>' >out.txt 2>err.txt; code=$?
+set -e
+expect_eq "$code" 0 "exit code after Exit"
+expect_eq "$(head -n 1 out.txt)" "VyO appform - the application form of the Veylan Order" "credit line"
+expect_eq "$(wc -l <out.txt)" 1 "rows left on the screen"
+
+set +e
+"$APPFORM" --display=none --keys='<Down><Ctrl-Break>' >out.txt 2>err.txt; code=$?
+set -e
+expect_eq "$code" 255 "exit code after Ctrl-Break"
+grep -q '\^C' out.txt || fail "no ^C on the screen"
+
+set +e
+"$APPFORM" --display=none --keys='<Down>' >out.txt 2>err.txt; code=$?
+set -e
+expect_eq "$code" 255 "exit code when the script runs out"
+grep -q 'key script is used up' err.txt || fail "no word on stderr: $(cat err.txt)"
+
+for bad in --bogus --display=tv --speed=slow '--keys=<Nope>' '--keys=<wait:x>'; do
+  set +e
+  "$APPFORM" "$bad" >out.txt 2>err.txt; code=$?
+  set -e
+  expect_eq "$code" 2 "exit code of $bad"
+  grep -q '^usage: appform' err.txt || fail "no usage line for $bad"
+done
+"$APPFORM" --help | grep -q -- '--keys=SCRIPT' || fail "--help"
+"$APPFORM" --version | grep -q '^appform [0-9]' || fail "--version"
+echo "exits: ok"

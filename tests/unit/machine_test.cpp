@@ -1,0 +1,156 @@
+#include "pc_fixture.h"
+#include "platform/opl2_port.h"
+#include "platform/pc.h"
+
+namespace {
+
+using pc::Ticks;
+
+std::uint32_t biosTicks() {
+    return pc::peekWord(pc::biosDataSegment, 0x6C) | std::uint32_t(pc::peekWord(pc::biosDataSegment, 0x6E))
+                                                         << 16;
+}
+
+using MachineTest = PcTest;
+
+TEST_F(MachineTest, BiosTimerTicksAtEighteenPointTwoHertz) {
+    pc::idleUntil(pc::ticksFromSeconds(10.0));
+    // 10 s at 1,193,181.8 Hz / 65536 = 182.06 interrupts.
+    EXPECT_EQ(biosTicks(), 182u);
+}
+
+TEST_F(MachineTest, ReprogrammedTimerRaisesInterruptsAtItsRate) {
+    pc::disableInterrupts();
+    pc::outPort(0x43, 0x36);
+    pc::outPort(0x40, 23864 & 0xFF); // 50 Hz
+    pc::outPort(0x40, 23864 >> 8);
+    pc::enableInterrupts();
+    Ticks start = pc::now();
+    pc::idleUntil(start + pc::ticksFromSeconds(2.01));
+    EXPECT_EQ(biosTicks(), 100u);
+}
+
+TEST_F(MachineTest, InterruptWaitsForTheInterruptFlag) {
+    static int taken;
+    taken = 0;
+    pc::setVector(8, pc::codeAddress([] {
+                      ++taken;
+                      pc::outPort(0x20, 0x20);
+                  }));
+    pc::disableInterrupts();
+    pc::idleUntil(pc::ticksFromSeconds(0.2)); // three edges, coalesced while IF is clear
+    EXPECT_EQ(taken, 0);
+    pc::enableInterrupts();
+    EXPECT_EQ(taken, 1);
+}
+
+TEST_F(MachineTest, NoFurtherTimerInterruptUntilEndOfInterrupt) {
+    static int taken;
+    taken = 0;
+    pc::setVector(8, pc::codeAddress([] { ++taken; })); // never acknowledges
+    pc::idleUntil(pc::ticksFromSeconds(0.5));
+    EXPECT_EQ(taken, 1);
+    pc::outPort(0x20, 0x20);
+    EXPECT_EQ(taken, 2); // the request that came meanwhile is delivered once, at once
+}
+
+TEST_F(MachineTest, HandlerChainsToTheBiosThroughTheOldVector) {
+    static pc::FarAddress old;
+    static int taken;
+    taken = 0;
+    old = pc::getVector(8);
+    pc::setVector(8, pc::codeAddress([] {
+                      ++taken;
+                      pc::callFar(old);
+                  }));
+    pc::idleUntil(pc::ticksFromSeconds(1.0));
+    EXPECT_EQ(taken, 18);
+    EXPECT_EQ(biosTicks(), 18u);
+}
+
+TEST_F(MachineTest, StatusRegisterFollowsTheSeventyHertzFrame) {
+    // Find a retrace start by polling as a program would, then measure the next one.
+    auto waitRetrace = [] {
+        while (pc::inPort(0x3DA) & 8) {
+        }
+        while (!(pc::inPort(0x3DA) & 8)) {
+        }
+        return pc::now();
+    };
+    Ticks first = waitRetrace();
+    Ticks second = waitRetrace();
+    double period = pc::secondsFromTicks(second - first);
+    EXPECT_NEAR(period, 1.0 / 70.086, 2e-6);
+    // The retrace lasts two lines, 63.6 us; display-disabled covers it.
+    Ticks inRetrace = pc::now();
+    while (pc::inPort(0x3DA) & 8) {
+    }
+    EXPECT_NEAR(pc::secondsFromTicks(pc::now() - inRetrace), 63.56e-6, 2e-6);
+    EXPECT_EQ(pc::inPort(0x3DA) & 1, 1); // still below the picture
+}
+
+TEST_F(MachineTest, PollingTheStatusRegisterCostsFewHostIterations) {
+    std::vector<pc::PortAccess> trace;
+    pc::tracePorts(&trace);
+    while (pc::inPort(0x3DA) & 8) {
+    }
+    while (!(pc::inPort(0x3DA) & 8)) {
+    }
+    pc::tracePorts(nullptr);
+    // One poll per status change (two per displayed line at most), not one per microsecond.
+    EXPECT_LT(trace.size(), 2000u);
+}
+
+TEST_F(MachineTest, PortAccessesCostBusTime) {
+    Ticks start = pc::now();
+    for (int i = 0; i < 1000; ++i) pc::outPort(0x3C8, 0);
+    EXPECT_NEAR(pc::secondsFromTicks(pc::now() - start), 1000e-6, 30e-6);
+}
+
+TEST_F(MachineTest, DacKeepsSixBitsAndAdvancesItsIndexes) {
+    pc::outPort(0x3C8, 10);
+    for (std::uint8_t v : {0xFF, 0x15, 0x2A, 1, 2, 3}) pc::outPort(0x3C9, v);
+    pc::outPort(0x3C7, 10);
+    std::uint8_t read[6];
+    for (auto& v : read) v = pc::inPort(0x3C9);
+    EXPECT_EQ(read[0], 0x3F);
+    EXPECT_EQ(read[1], 0x15);
+    EXPECT_EQ(read[2], 0x2A);
+    EXPECT_EQ(read[3], 1);
+    EXPECT_EQ(read[5], 3);
+    EXPECT_EQ(pc::inPort(0x3C7), 3); // last index write went to the read index
+}
+
+TEST_F(MachineTest, TracesPortAccessesInOrder) {
+    std::vector<pc::PortAccess> trace;
+    pc::tracePorts(&trace);
+    pc::outPort(0x388, 0x20);
+    pc::inPort(0x388);
+    pc::outPort(0x389, 0x01);
+    pc::tracePorts(nullptr);
+    ASSERT_EQ(trace.size(), 3u);
+    EXPECT_TRUE(trace[0].isWrite);
+    EXPECT_EQ(trace[1].value, 0x06); // an OPL2 with idle timers
+    EXPECT_EQ(trace[2].port, 0x389);
+    EXPECT_LT(trace[0].time, trace[2].time);
+    EXPECT_EQ(pc::opl2Port().registerValue(0x20), 0x01);
+}
+
+TEST_F(MachineTest, FastAndRealtimeGiveTheSameEmulatedTime) {
+    auto run = [](pc::Speed speed) {
+        pc::resetMachine();
+        pc::setSpeed(speed);
+        for (int i = 0; i < 3; ++i) {
+            while (pc::inPort(0x3DA) & 8) {
+            }
+            while (!(pc::inPort(0x3DA) & 8)) {
+            }
+        }
+        return std::pair(pc::now(), biosTicks());
+    };
+    auto fast = run(pc::Speed::fast);
+    auto realtime = run(pc::Speed::realtime);
+    EXPECT_EQ(fast, realtime);
+}
+
+} // namespace

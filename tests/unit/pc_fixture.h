@@ -1,0 +1,54 @@
+// A freshly powered-on PC for each test, with keys that a test queues typed whenever the program waits
+// on an empty keyboard (and Ctrl-Break once they run out, so that nothing waits forever).
+#pragma once
+
+#include <deque>
+#include <gtest/gtest.h>
+#include <string_view>
+
+#include "platform/keyboard.h"
+#include "platform/machine.h"
+#include "platform/vga.h"
+
+class QueuedKeys : public pc::Host {
+  public:
+    std::deque<std::uint16_t> keys;
+    int bells = 0;
+
+    void type(std::string_view text) {
+        for (char c : text) keys.push_back(pc::key::forCharacter(std::uint8_t(c)));
+    }
+    void keyboardIdle() override {
+        if (keys.empty()) {
+            pc::pressCtrlBreak();
+            return;
+        }
+        pc::pushKey(keys.front());
+        keys.pop_front();
+    }
+    void bell() override { ++bells; }
+};
+
+class PcTest : public ::testing::Test {
+  protected:
+    QueuedKeys host;
+
+    void SetUp() override {
+        pc::attachHost(&host);
+        pc::setSpeed(pc::Speed::fast);
+        pc::resetMachine();
+    }
+    void TearDown() override {
+        pc::attachHost(nullptr);
+        pc::tracePorts(nullptr);
+    }
+
+    static std::uint16_t cell(int column, int row) {
+        return pc::peekWord(pc::colourTextSegment, std::uint16_t((row * 80 + column) * 2));
+    }
+    static std::string rowText(int row, int column = 0, int length = 80) {
+        std::string text;
+        for (int c = column; c < column + length; ++c) text += char(cell(c, row) & 0xFF);
+        return text;
+    }
+};

@@ -1,0 +1,101 @@
+#include "platform/host/png.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Decoded {
+    bool ok = false;
+    png_uint_32 width = 0, height = 0;
+    int bitDepth = 0, colourType = 0;
+    std::vector<std::uint32_t> pixels;
+};
+
+// Reads a PNG back with libpng; pixels are filled only for 8-bit RGB.
+Decoded readBack(const std::string& path) {
+    Decoded d;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return d;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    std::vector<png_byte> rgb;
+    std::vector<png_bytep> rows;
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        std::fclose(file);
+        return Decoded{};
+    }
+    png_init_io(png, file);
+    png_read_info(png, info);
+    d.width = png_get_image_width(png, info);
+    d.height = png_get_image_height(png, info);
+    d.bitDepth = png_get_bit_depth(png, info);
+    d.colourType = png_get_color_type(png, info);
+    std::size_t rowBytes = png_get_rowbytes(png, info);
+    rgb.resize(rowBytes * d.height);
+    rows.resize(d.height);
+    for (png_uint_32 y = 0; y < d.height; ++y) rows[y] = &rgb[y * rowBytes];
+    png_read_image(png, rows.data());
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(file);
+    if (d.colourType == PNG_COLOR_TYPE_RGB && d.bitDepth == 8)
+        for (std::size_t i = 0; i < std::size_t(d.width) * d.height; ++i)
+            d.pixels.push_back(std::uint32_t(rgb[3 * i]) << 16 | std::uint32_t(rgb[3 * i + 1]) << 8 |
+                               rgb[3 * i + 2]);
+    d.ok = true;
+    return d;
+}
+
+std::string tempPath(const char* name) {
+    return (std::filesystem::temp_directory_path() / (std::string("vyo_png_test_") + name)).string();
+}
+
+TEST(Png, WritesEightBitRgbThatReadsBackPixelForPixel) {
+    pc::Frame frame;
+    frame.width = 7; // odd, so rows are not a multiple of four bytes
+    frame.height = 5;
+    for (int y = 0; y < frame.height; ++y)
+        for (int x = 0; x < frame.width; ++x)
+            frame.pixels.push_back(std::uint32_t(x * 37) << 16 | std::uint32_t(y * 51) << 8 |
+                                   std::uint32_t((x ^ y) * 29));
+    frame.pixels[0] = 0xFFFFFF;
+    frame.pixels[34] = 0x000000;
+    frame.pixels[12] = 0xAA5500;
+
+    std::string path = tempPath("roundtrip.png");
+    std::string error;
+    ASSERT_TRUE(pc::writePng(path, frame, &error)) << error;
+    Decoded d = readBack(path);
+    std::filesystem::remove(path);
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(d.width, 7u);
+    EXPECT_EQ(d.height, 5u);
+    EXPECT_EQ(d.bitDepth, 8);
+    EXPECT_EQ(d.colourType, PNG_COLOR_TYPE_RGB);
+    EXPECT_EQ(d.pixels, frame.pixels);
+}
+
+TEST(Png, ReportsWhyItCannotWrite) {
+    pc::Frame frame{2, 2, {1, 2, 3, 4}};
+    std::string error;
+    EXPECT_FALSE(pc::writePng("/nonexistent-directory/shot.png", frame, &error));
+    EXPECT_NE(error.find("/nonexistent-directory/shot.png"), std::string::npos) << error;
+
+    pc::Frame empty;
+    error.clear();
+    std::string path = tempPath("empty.png");
+    EXPECT_FALSE(pc::writePng(path, empty, &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(std::filesystem::exists(path));
+    // No error string wanted: still just false.
+    EXPECT_FALSE(pc::writePng(path, empty));
+}
+
+} // namespace

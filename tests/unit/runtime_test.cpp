@@ -1,0 +1,224 @@
+#include <filesystem>
+#include <fstream>
+#include <csignal>
+#include <sstream>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "pc_fixture.h"
+#include "platform/runtime.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class RuntimeTest : public PcTest {
+  protected:
+    fs::path previous, directory;
+    void SetUp() override {
+        PcTest::SetUp();
+        previous = fs::current_path();
+        directory = fs::temp_directory_path() / ("vyo-runtime-" + std::to_string(::getpid()));
+        fs::create_directories(directory);
+        fs::current_path(directory);
+    }
+    void TearDown() override {
+        fs::current_path(previous);
+        fs::remove_all(directory);
+        PcTest::TearDown();
+    }
+    static std::string contents(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+};
+
+TEST(ShortStringTest, KeepsTheFirst255Characters) {
+    rt::ShortString s(std::string(300, 'x'));
+    EXPECT_EQ(s.length(), 255u);
+    s.append('y');
+    EXPECT_EQ(s.length(), 255u);
+    EXPECT_EQ((rt::ShortString("ab") + "cd").view(), "abcd");
+}
+
+TEST_F(RuntimeTest, ColourRules) {
+    struct Case {
+        std::uint8_t before;
+        bool foreground;
+        std::uint8_t colour, after;
+    };
+    const Case cases[] = {
+        {0x07, true, 14, 0x0E},   {0x47, true, 0, 0x40},
+        {0x87, true, 1, 0x01}, // blink cleared by a plain colour
+        {0x07, true, 0x1E, 0x8E}, {0x07, false, 7, 0x77},
+        {0x8F, false, 9, 0x9F}, // background keeps blink
+    };
+    constexpr std::size_t count = std::size(cases);
+    static std::uint8_t observed[count];
+    static const Case* table;
+    table = cases;
+    rt::runProgram([] {
+        for (std::size_t i = 0; i < count; ++i) {
+            rt::textColour(table[i].before & 0x8F);
+            rt::textBackground((table[i].before >> 4) & 7);
+            if (table[i].before & 0x80) rt::textColour(std::uint8_t((table[i].before & 0x0F) | 0x10));
+            if (table[i].foreground)
+                rt::textColour(table[i].colour);
+            else
+                rt::textBackground(table[i].colour);
+            observed[i] = rt::textAttribute();
+        }
+    });
+    for (std::size_t i = 0; i < count; ++i) EXPECT_EQ(observed[i], cases[i].after) << i;
+}
+
+TEST_F(RuntimeTest, WritesAtTheCursorWithControlCharacters) {
+    rt::runProgram([] {
+        pc::Regs r;
+        r.ax = 0x0003;
+        pc::int10(r);
+        rt::textColour(14);
+        rt::write("ab\bc\rZ");
+        rt::writeln();
+        rt::write(std::string(81, 'w'));
+        rt::write("\a");
+    });
+    EXPECT_EQ(rowText(0, 0, 3), "Zc ");
+    EXPECT_EQ(cell(0, 0) >> 8, 0x0E);
+    EXPECT_EQ(rowText(1), std::string(80, 'w'));
+    EXPECT_EQ(rowText(2, 0, 2), "w ");
+    pc::Regs r;
+    r.setAh(0x03);
+    pc::int10(r);
+    EXPECT_EQ(r.dx, 0x0201); // the BIOS cursor follows the output
+    EXPECT_EQ(host.bells, 1);
+}
+
+TEST_F(RuntimeTest, LineFeedAtTheBottomScrollsTheWindow) {
+    rt::runProgram([] {
+        pc::Regs r;
+        r.ax = 0x0003;
+        pc::int10(r);
+        rt::write("top");
+        r = {};
+        r.setAh(0x02);
+        r.dx = 0x1800; // row 24
+        pc::int10(r);
+        rt::textBackground(1);
+        rt::write("last\n");
+    });
+    EXPECT_EQ(rowText(23, 0, 4), "last");
+    EXPECT_EQ(rowText(0, 0, 3), "   ");
+    EXPECT_EQ(cell(0, 24), 0x1720); // the new row is blank in the current attribute
+}
+
+TEST_F(RuntimeTest, ReadKeyGivesExtendedKeysInTwoReads) {
+    host.keys = {pc::key::up, pc::key::forCharacter('x')};
+    static char keys[3];
+    rt::runProgram([] {
+        for (char& k : keys) k = rt::readKey();
+    });
+    EXPECT_EQ(keys[0], 0);
+    EXPECT_EQ(keys[1], 72);
+    EXPECT_EQ(keys[2], 'x');
+}
+
+TEST_F(RuntimeTest, CtrlBreakAtAKeyReadEndsWith255AndCaret) {
+    host.keys = {};
+    static bool reachedAfter;
+    reachedAfter = false;
+    int code = rt::runProgram([] {
+        rt::readKey();
+        reachedAfter = true;
+    });
+    EXPECT_EQ(code, 255);
+    EXPECT_FALSE(reachedAfter);
+    EXPECT_EQ(rowText(0, 0, 2), "^C");
+}
+
+TEST_F(RuntimeTest, ExitChainRunsLastInstalledFirst) {
+    static std::string order;
+    static pc::Procedure savedA, savedB;
+    order.clear();
+    int code = rt::runProgram([] {
+        savedA = rt::exitProc;
+        rt::exitProc = [] {
+            rt::exitProc = savedA;
+            order += "A";
+        };
+        savedB = rt::exitProc;
+        rt::exitProc = [] {
+            rt::exitProc = savedB;
+            order += "B";
+        };
+        rt::halt(7);
+    });
+    EXPECT_EQ(code, 7);
+    EXPECT_EQ(order, "BA");
+}
+
+TEST_F(RuntimeTest, HeapRunsOutWithError203) {
+    static int blocks;
+    blocks = 0;
+    int code = rt::runProgram([] {
+        for (;;) {
+            rt::getMem(65536);
+            ++blocks;
+        }
+    });
+    EXPECT_EQ(code, 203);
+    EXPECT_EQ(blocks, 8); // 512 KiB of conventional memory above the program
+    EXPECT_NE(rowText(0).find("Runtime error 203 at "), std::string::npos);
+}
+
+TEST_F(RuntimeTest, TextFileIsCompleteOnceClosedAndReplacesTheOldOne) {
+    { std::ofstream("answers.txt") << "old contents"; }
+    static std::string duringWrite;
+    int code = rt::runProgram([] {
+        static rt::TextFile f;
+        rt::assign(f, "answers.txt");
+        rt::rewrite(f);
+        rt::writeln(f, std::string(200, 'a'));
+        duringWrite = contents("answers.txt");
+        rt::write(f, "end\r");
+        rt::close(f);
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(duringWrite, "old contents"); // the old file stands until the new one is complete
+    EXPECT_EQ(contents("answers.txt"), std::string(200, 'a') + "\r\nend\r");
+    EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);
+}
+
+TEST_F(RuntimeTest, FileNamesStayInTheCurrentDirectory) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"coderapp./..", "coderapp..."}, {"bbsapp.a\\b", "bbsapp.ab"}, {"musoapp.AB\r", "musoapp.AB"},
+        {"x/../../etc", "x....etc"},     {"Mixed.CaSe", "Mixed.CaSe"},
+    };
+    for (auto [dos, expected] : cases) EXPECT_EQ(rt::hostFileName(dos), expected) << dos;
+}
+
+TEST_F(RuntimeTest, FailedWriteKeepsTheEarlierFileAndLeavesNoPartialOne) {
+    { std::ofstream("coderapp.ABC") << "earlier answers"; }
+    struct rlimit old;
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    struct rlimit tiny = old;
+    tiny.rlim_cur = 64; // the disk fills after 64 bytes
+    ::signal(SIGXFSZ, SIG_IGN);
+    ::setrlimit(RLIMIT_FSIZE, &tiny);
+    int code = rt::runProgram([] {
+        static rt::TextFile f;
+        rt::assign(f, "coderapp.ABC");
+        rt::rewrite(f);
+        for (int i = 0; i < 10; ++i) rt::writeln(f, std::string(100, 'x'));
+        rt::close(f);
+    });
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_EQ(code, 101);
+    EXPECT_EQ(contents("coderapp.ABC"), "earlier answers");
+    EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);
+    EXPECT_NE(rowText(0).find("Runtime error 101 at runtime_test.cpp:"), std::string::npos) << rowText(0);
+}
+
+} // namespace
