@@ -338,14 +338,12 @@ std::int16_t Opl2::nextSample() {
         mod.out2 = mod.out1;
         mod.out1 = static_cast<std::int16_t>(modOut);
         // An operator whose envelope is off still modulates with its −0 but adds nothing to the sum.
-        int heard = modOut;
-        int heardInSum = modOff ? 0 : modOut;
-        if (ch < 3) {
-            heard = previousModulator_[ch];
-            heardInSum = previousModulatorSum_[ch];
-            previousModulator_[ch] = static_cast<std::int16_t>(modOut);
-            previousModulatorSum_[ch] = static_cast<std::int16_t>(modOff ? 0 : modOut);
-        }
+        static const unsigned fmPrev = getenv("FMPREV") ? strtoul(getenv("FMPREV"),0,0) : 7;
+        static const unsigned sumPrev = getenv("SUMPREV") ? strtoul(getenv("SUMPREV"),0,0) : 7;
+        int heard = (fmPrev >> ch) & 1 ? previousModulator_[ch] : modOut;
+        int heardInSum = (sumPrev >> ch) & 1 ? previousModulatorSum_[ch] : (modOff ? 0 : modOut);
+        previousModulator_[ch] = static_cast<std::int16_t>(modOut);
+        previousModulatorSum_[ch] = static_cast<std::int16_t>(modOff ? 0 : modOut);
         const unsigned carPhase = (car.phase >> 9) + (car.additive ? 0u : static_cast<unsigned>(heard));
         const int carOut = carOff ? 0 : operatorOutput(car, carPhase, attenuationOf(car));
         const int out = carOut + (car.additive ? heardInSum : 0);

@@ -83,8 +83,8 @@ class Opl2 {
 
     std::array<Operator, slotCount> ops_{};
     // Channels 0-2 hear their modulator one sample late, in FM and in the additive sum.
-    std::array<std::int16_t, 3> previousModulator_{};
-    std::array<std::int16_t, 3> previousModulatorSum_{};
+    std::array<std::int16_t, 9> previousModulator_{};
+    std::array<std::int16_t, 9> previousModulatorSum_{};
     std::int32_t lateChannels_ = 0;                   // channels 6-8 reach the output one sample late
 
     bool waveSelect_ = false;
