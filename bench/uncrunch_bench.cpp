@@ -16,7 +16,6 @@ void decodeScreen(benchmark::State& state, CrunchedScreen screen) {
         uncrunchScreen(screen, {0, pc::colourTextSegment});
         benchmark::DoNotOptimize(pc::peekWord(pc::colourTextSegment, 0));
     }
-    state.SetItemsProcessed(state.iterations());
     state.SetBytesProcessed(state.iterations() * screen.length);
     state.counters["screens/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }

@@ -1,14 +1,15 @@
 // Fuzzes the crunched-screen decoder with arbitrary blocks. The input is copied to a heap block of
 // exactly its size, so AddressSanitizer catches any read beyond the block (a run code cut off at the end
-// included), and it is capped at what a 50-row screen can use. The decoded segment is compared with a
-// plain cell-by-cell model of the encoding, and the memory around the segment must stay untouched.
+// included); it is capped at what a 50-row screen can use. The decoder writes into a buffer that stands
+// for the video segment, through the same two bus writes the program uses; every write must land inside
+// it, and the result must equal a plain cell-by-cell model of the encoding.
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
-#include "platform/machine.h"
 #include "platform/pc.h"
 #include "screen/uncrunch.h"
 
@@ -18,9 +19,15 @@ namespace {
 constexpr std::size_t maxLength = 50 * (80 * 3 + 1);
 constexpr std::uint16_t segment = pc::colourTextSegment;
 constexpr std::uint16_t marker = 0xA55A;
-constexpr std::size_t guard = 4096; // bytes checked on each side of the segment
 
-// The model: one cell at a time, offsets wrapping within the segment.
+std::array<std::uint16_t, 0x8000> video; // the segment, one word a cell
+
+void store(std::uint16_t s, std::uint16_t offset, std::uint16_t value) {
+    if (s != segment || offset % 2 != 0) std::abort(); // outside the destination's segment, or misaligned
+    video.at(offset / 2) = value;
+}
+
+// The model: one cell at a time, offsets wrapping within the segment as on the 8086.
 void model(const std::uint8_t* s, std::size_t length, std::uint16_t start,
            std::vector<std::uint16_t>& words) {
     std::uint16_t position = start, line = start;
@@ -53,32 +60,29 @@ void model(const std::uint8_t* s, std::size_t length, std::uint16_t start,
 
 } // namespace
 
+// The bus writes of the emulated PC that the decoder uses, here into the buffer above.
+namespace pc {
+void pokeVideoWord(std::uint16_t s, std::uint16_t offset, std::uint16_t value) {
+    store(s, offset, value);
+}
+void fillVideoWords(std::uint16_t s, std::uint16_t offset, std::uint16_t value, std::size_t count) {
+    if (count < 1 || count > 256) std::abort(); // a run is 1 to 256 cells
+    for (std::size_t i = 0; i < count; ++i) store(s, std::uint16_t(offset + 2 * i), value);
+}
+} // namespace pc
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static bool started = false;
-    if (!started) {
-        pc::resetMachine();
-        pc::setSpeed(pc::Speed::fast);
-        started = true;
-    }
     if (size < 1) return 0;
     // The first byte picks an even destination offset within the segment; the rest is the block.
     const std::uint16_t destination = std::uint16_t(data[0] * 2 * 97);
     const std::size_t length = std::min(size - 1, maxLength);
     std::vector<std::uint8_t> block(data + 1, data + 1 + length);
 
-    std::uint8_t* base = pc::memoryBase();
-    const std::size_t first = pc::linear(segment, 0);
-    std::memset(base + first - guard, 0x3C, guard);
-    std::memset(base + first + 0x10000, 0x3C, guard);
-    for (std::uint32_t i = 0; i < 0x10000; i += 2) pc::storeWord(segment, std::uint16_t(i), marker);
-
+    video.fill(marker);
     uncrunchScreen(block.data(), {destination, segment}, std::uint16_t(length));
 
-    std::vector<std::uint16_t> expected(0x8000, marker);
+    std::vector<std::uint16_t> expected(video.size(), marker);
     model(block.data(), length, destination, expected);
-    for (std::uint32_t i = 0; i < 0x8000; ++i)
-        if (pc::peekWord(segment, std::uint16_t(2 * i)) != expected[i]) std::abort();
-    for (std::size_t i = 0; i < guard; ++i)
-        if (base[first - guard + i] != 0x3C || base[first + 0x10000 + i] != 0x3C) std::abort();
+    if (!std::equal(expected.begin(), expected.end(), video.begin())) std::abort();
     return 0;
 }

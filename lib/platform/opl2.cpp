@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <numbers>
 
 namespace pc {
@@ -72,6 +74,8 @@ constexpr int channelOfOffset(unsigned offset) {
     return -1;
 }
 
+constexpr std::uint32_t lfoLead = 10;
+
 constexpr std::int16_t toDacFormat(std::int32_t sum) {
     const std::int32_t v = std::clamp(sum, -32768, 32767);
     // Offset-binary mantissa of 10 bits with a 3-bit exponent: keep the 10 significant bits, drop the
@@ -91,7 +95,24 @@ Opl2::Opl2() { tables(); }
 
 void Opl2::reset() { *this = Opl2{}; }
 
-unsigned Opl2::slotReadClock(std::uint8_t /*reg*/, unsigned /*slot*/) { return clocksPerSample; }
+static const char* const fieldNames[] = {"mult","vib","am","egt","ksr","ksl","tl","ar","dr","sl","rr","wave","freq","key","fb","con"};
+
+unsigned Opl2::slotReadClock(unsigned field, unsigned slot) {
+    static int thr[16] = {};
+    static bool init = false;
+    if (!init) {
+        init = true;
+        if (const char* e = getenv("P")) {
+            char name[16]; int t, n;
+            while (sscanf(e, "%15[a-z]:%d%n", name, &t, &n) == 2) {
+                for (int i = 0; i < 16; ++i) if (!strcmp(name, fieldNames[i])) thr[i] = t;
+                e += n; if (*e == ',') ++e; else break;
+            }
+        }
+    }
+    const unsigned pos = slot >= 3 ? slot - 3 : slot + 15;
+    return int(pos) < thr[field] ? 0 : clocksPerSample;
+}
 
 std::uint32_t Opl2::slotsOf(std::uint8_t reg) const {
     const unsigned group = reg & 0xE0;
@@ -108,27 +129,23 @@ std::uint32_t Opl2::slotsOf(std::uint8_t reg) const {
     return 0;
 }
 
-void Opl2::write(std::uint8_t reg, std::uint8_t value, unsigned clockInSample) {
-    const std::uint32_t slots = slotsOf(reg);
-    if (slots == 0) {
-        apply(reg, value, 0);
-        return;
+std::uint16_t Opl2::fieldsOf(std::uint8_t group) {
+    switch (group) {
+    case 0x20: return fieldBit(Field::mult) | fieldBit(Field::vib) | fieldBit(Field::am) | fieldBit(Field::egt) | fieldBit(Field::ksr);
+    case 0x40: return fieldBit(Field::ksl) | fieldBit(Field::tl);
+    case 0x60: return fieldBit(Field::ar) | fieldBit(Field::dr);
+    case 0x80: return fieldBit(Field::sl) | fieldBit(Field::rr);
+    case 0xE0: return fieldBit(Field::wave);
+    case 0xA0: return fieldBit(Field::freq);
+    case 0xB0: return fieldBit(Field::freq) | fieldBit(Field::key);
+    case 0xC0: return fieldBit(Field::feedback) | fieldBit(Field::connection);
+    default: return 0;
     }
-    if ((reg & 0xE0) == 0xE0 && !waveSelect_) return; // waveform registers locked
-    std::uint32_t late = 0;
-    for (std::uint32_t rest = slots; rest; rest &= rest - 1) {
-        const auto slot = static_cast<unsigned>(std::countr_zero(rest));
-        if (clockInSample >= slotReadClock(reg, slot)) late |= 1u << slot;
-    }
-    if (late && pendingCount_ < pending_.size()) {
-        pending_[pendingCount_++] = {reg, value, late};
-    } else {
-        late = 0;
-    }
-    if (slots & ~late) apply(reg, value, slots & ~late);
 }
 
-void Opl2::apply(std::uint8_t reg, std::uint8_t value, std::uint32_t slotMask) {
+static std::uint8_t groupOf(std::uint8_t reg) { return (reg >= 0xA0 && reg < 0xE0) ? (reg & 0xF0) : (reg & 0xE0); }
+
+void Opl2::write(std::uint8_t reg, std::uint8_t value, unsigned clockInSample) {
     switch (reg) {
     case 0x01: waveSelect_ = (value & 0x20) != 0; return;
     case 0x08:
@@ -142,51 +159,71 @@ void Opl2::apply(std::uint8_t reg, std::uint8_t value, std::uint32_t slotMask) {
         return;
     default: break;
     }
-    const std::uint8_t group = (reg >= 0xA0 && reg < 0xE0) ? (reg & 0xF0) : (reg & 0xE0);
-    for (std::uint32_t rest = slotMask; rest; rest &= rest - 1)
-        applyToSlot(ops_[static_cast<unsigned>(std::countr_zero(rest))], group, value);
+    const std::uint32_t slots = slotsOf(reg);
+    if (slots == 0) return;
+    const std::uint8_t group = groupOf(reg);
+    if (group == 0xE0 && !waveSelect_) return; // waveform registers locked
+    const std::uint16_t fields = fieldsOf(group);
+    for (std::uint32_t rest = slots; rest; rest &= rest - 1) {
+        const auto slot = static_cast<unsigned>(std::countr_zero(rest));
+        std::uint16_t late = 0;
+        for (std::uint16_t f = fields; f; f &= f - 1) {
+            const auto field = static_cast<unsigned>(std::countr_zero(f));
+            if (clockInSample >= slotReadClock(field, slot)) late |= 1u << field;
+        }
+        if (late && pendingCount_ < pending_.size())
+            pending_[pendingCount_++] = {group, value, static_cast<std::uint8_t>(slot), late};
+        else
+            late = 0;
+        if (fields & ~late) applyToSlot(ops_[slot], group, value, fields & ~late);
+    }
 }
 
-void Opl2::applyToSlot(Operator& op, std::uint8_t group, std::uint8_t value) {
+void Opl2::applyToSlot(Operator& op, std::uint8_t group, std::uint8_t value, std::uint16_t fields) {
+    const auto has = [fields](Field f) { return (fields & fieldBit(f)) != 0; };
     switch (group) {
     case 0x20:
-        op.am = value & 0x80;
-        op.vib = value & 0x40;
-        op.egt = value & 0x20;
-        op.ksr = value & 0x10;
-        op.mult2 = multiplierTimesTwo(value & 0x0F);
+        if (has(Field::am)) op.am = value & 0x80;
+        if (has(Field::vib)) op.vib = value & 0x40;
+        if (has(Field::egt)) op.egt = value & 0x20;
+        if (has(Field::ksr)) op.ksr = value & 0x10;
+        if (has(Field::mult)) op.mult2 = multiplierTimesTwo(value & 0x0F);
         break;
     case 0x40:
-        op.ksl = value >> 6;
-        op.tl = value & 0x3F;
+        if (has(Field::ksl)) op.ksl = value >> 6;
+        if (has(Field::tl)) op.tl = value & 0x3F;
         break;
     case 0x60:
-        op.ar = value >> 4;
-        op.dr = value & 0x0F;
+        if (has(Field::ar)) op.ar = value >> 4;
+        if (has(Field::dr)) op.dr = value & 0x0F;
         break;
     case 0x80:
-        op.sl = value >> 4;
-        op.rr = value & 0x0F;
+        if (has(Field::sl)) op.sl = value >> 4;
+        if (has(Field::rr)) op.rr = value & 0x0F;
         break;
     case 0xE0: op.wave = value & 0x03; break;
     case 0xA0: op.fnum = static_cast<std::uint16_t>((op.fnum & 0x300) | value); break;
     case 0xB0: {
-        op.fnum = static_cast<std::uint16_t>((op.fnum & 0xFF) | ((value & 0x03) << 8));
-        op.block = (value >> 2) & 0x07;
-        const bool key = value & 0x20;
-        if (key && !op.key) {
-            op.eg = EgPhase::attack;
-            op.phase = 0;
-            op.keyedOn = true;
-        } else if (!key && op.key) {
-            op.eg = EgPhase::release;
+        if (has(Field::freq)) {
+            op.fnum = static_cast<std::uint16_t>((op.fnum & 0xFF) | ((value & 0x03) << 8));
+            op.block = (value >> 2) & 0x07;
         }
-        op.key = key;
+        if (has(Field::key)) {
+            const bool key = value & 0x20;
+            if (key && !op.key) {
+                op.eg = EgPhase::attack;
+                op.phase = 0;
+                op.keyedOn = true;
+            } else if (!key && op.key) {
+                op.eg = EgPhase::release;
+            }
+            op.key = key;
+        }
         break;
     }
     case 0xC0:
-        op.feedback = (value >> 1) & 0x07;
-        op.additive = value & 0x01;
+        if (has(Field::feedback)) op.feedback = (value >> 1) & 0x07;
+        if (has(Field::connection)) op.additive = value & 0x01;
         break;
     default: break;
     }
@@ -313,19 +350,21 @@ std::int16_t Opl2::nextSample() {
         egZeros_ = (t & 0x1FFF) ? static_cast<std::uint8_t>(1 + std::countr_zero(t)) : 0;
     }
     // Tremolo: a triangle of 210 steps, one every 64 samples.
-    static const int tOff = getenv("TOFF") ? atoi(getenv("TOFF")) : 0;
-    static const int vOff = getenv("VOFF") ? atoi(getenv("VOFF")) : 0;
-    const unsigned tremoloPos = ((sample_ + tOff) >> 6) % 210;
+    // The LFO counter is not cleared together with the envelope clock: after reset it runs
+    // lfoLead samples ahead of it (measured on the die).
+    const std::uint32_t lfo = sample_ + lfoLead;
+    const unsigned tremoloPos = (lfo >> 6) % 210;
     const unsigned triangle = tremoloPos < 105 ? tremoloPos : 210 - tremoloPos;
     tremolo_ = static_cast<std::uint8_t>(deepTremolo_ ? triangle >> 2 : triangle >> 4);
-    // Vibrato: eight steps of 1024 samples: 0, ½, 1, ½, 0, −½, −1, −½ of the range.
-    const unsigned vibratoPos = ((sample_ + vOff) >> 10) & 7;
+    // Vibrato: eight steps of 1024 samples: 0, ½, 1, ½, 0, −½, −1, −½ of the range. The increment
+    // added at the end of this sample makes the next sample's phase, so it takes the next position.
+    const unsigned vibratoPos = ((lfo + 1) >> 10) & 7;
     const bool full = (vibratoPos & 3) == 2;
     vibratoShift_ = (vibratoPos & 3) == 0 ? 8 : static_cast<std::uint8_t>((full ? 0 : 1) + (deepVibrato_ ? 0 : 1));
     vibratoDown_ = vibratoPos >= 4;
 
-    std::int32_t sum = lateChannels_;
-    std::int32_t late = 0;
+    std::int32_t sum = lateCarriers_;
+    std::int32_t lateCarriers = 0;
     for (unsigned ch = 0; ch < channelCount; ++ch) {
         Operator& mod = ops_[modulatorSlot(ch)];
         Operator& car = ops_[modulatorSlot(ch) + 3];
@@ -338,29 +377,35 @@ std::int16_t Opl2::nextSample() {
         mod.out2 = mod.out1;
         mod.out1 = static_cast<std::int16_t>(modOut);
         // An operator whose envelope is off still modulates with its −0 but adds nothing to the sum.
-        static const unsigned fmPrev = getenv("FMPREV") ? strtoul(getenv("FMPREV"),0,0) : 7;
-        static const unsigned sumPrev = getenv("SUMPREV") ? strtoul(getenv("SUMPREV"),0,0) : 7;
-        int heard = (fmPrev >> ch) & 1 ? previousModulator_[ch] : modOut;
-        int heardInSum = (sumPrev >> ch) & 1 ? previousModulatorSum_[ch] : (modOff ? 0 : modOut);
-        previousModulator_[ch] = static_cast<std::int16_t>(modOut);
-        previousModulatorSum_[ch] = static_cast<std::int16_t>(modOff ? 0 : modOut);
+        int heard = modOut;
+        int heardInSum = modOff ? 0 : modOut;
+        if (ch < 3) {
+            heard = previousModulator_[ch];
+            heardInSum = previousModulatorSum_[ch];
+            previousModulator_[ch] = static_cast<std::int16_t>(modOut);
+            previousModulatorSum_[ch] = static_cast<std::int16_t>(modOff ? 0 : modOut);
+        }
         const unsigned carPhase = (car.phase >> 9) + (car.additive ? 0u : static_cast<unsigned>(heard));
         const int carOut = carOff ? 0 : operatorOutput(car, carPhase, attenuationOf(car));
-        const int out = carOut + (car.additive ? heardInSum : 0);
+        if (car.additive) sum += heardInSum;
+        // The carriers of channels 6-8 reach the accumulator after it has been handed to the DAC.
         if (ch < 6)
-            sum += out;
+            sum += carOut;
         else
-            late += out;
+            lateCarriers += carOut;
 
         clockEnvelope(mod);
         clockEnvelope(car);
         mod.phase = (mod.phase + phaseIncrement(mod)) & 0x7FFFF;
         car.phase = (car.phase + phaseIncrement(car)) & 0x7FFFF;
     }
-    lateChannels_ = late;
+    lateCarriers_ = lateCarriers;
     ++sample_;
 
-    for (std::size_t i = 0; i < pendingCount_; ++i) apply(pending_[i].reg, pending_[i].value, pending_[i].slots);
+    for (std::size_t i = 0; i < pendingCount_; ++i) {
+        const PendingWrite& w = pending_[i];
+        applyToSlot(ops_[w.slot], w.group, w.value, w.fields);
+    }
     pendingCount_ = 0;
     return toDacFormat(sum);
 }

@@ -31,9 +31,9 @@ class Opl2 {
     // With both timers idle and no flag raised the status register reads 06h.
     std::uint8_t status() const { return 0x06; }
 
-    // The master clock inside the frame at which slot `slot` of the current sample reads registers of
-    // `reg`'s group; a write landing at or after it reaches that slot one sample later.
-    static unsigned slotReadClock(std::uint8_t reg, unsigned slot);
+    // The master clock inside the frame at which slot `slot` of the current sample reads `field`;
+    // a write landing at or after it reaches that slot one sample later.
+    static unsigned slotReadClock(unsigned field, unsigned slot);
 
   private:
     enum class EgPhase : std::uint8_t { attack, decay, sustain, release };
@@ -65,13 +65,17 @@ class Opl2 {
         std::int16_t out1 = 0, out2 = 0; // last two outputs, for feedback
     };
 
+    // What one register write sets in a slot. Each field is read by the slot at its own clock.
+    enum class Field : std::uint8_t { mult, vib, am, egt, ksr, ksl, tl, ar, dr, sl, rr, wave, freq, key, feedback, connection };
+    static constexpr std::uint16_t fieldBit(Field f) { return static_cast<std::uint16_t>(1u << static_cast<unsigned>(f)); }
+    static std::uint16_t fieldsOf(std::uint8_t group);
+
     struct PendingWrite {
-        std::uint8_t reg, value;
-        std::uint32_t slots; // the slots this write has not reached yet
+        std::uint8_t group, value, slot;
+        std::uint16_t fields; // the fields this write has not reached yet
     };
 
-    void apply(std::uint8_t reg, std::uint8_t value, std::uint32_t slotMask);
-    void applyToSlot(Operator& op, std::uint8_t group, std::uint8_t value);
+    void applyToSlot(Operator& op, std::uint8_t group, std::uint8_t value, std::uint16_t fields);
     void refresh(Operator& op) const;
     std::uint32_t slotsOf(std::uint8_t reg) const;
 
@@ -83,9 +87,9 @@ class Opl2 {
 
     std::array<Operator, slotCount> ops_{};
     // Channels 0-2 hear their modulator one sample late, in FM and in the additive sum.
-    std::array<std::int16_t, 9> previousModulator_{};
-    std::array<std::int16_t, 9> previousModulatorSum_{};
-    std::int32_t lateChannels_ = 0;                   // channels 6-8 reach the output one sample late
+    std::array<std::int16_t, 3> previousModulator_{};
+    std::array<std::int16_t, 3> previousModulatorSum_{};
+    std::int32_t lateCarriers_ = 0; // channels 6-8's carriers reach the output one sample late
 
     bool waveSelect_ = false;
     bool noteSelect_ = false;

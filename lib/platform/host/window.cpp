@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <string>
 
 #include "platform/host/cp437.h"
 #include "platform/host/front_end.h"
@@ -110,7 +111,7 @@ class Window final : public FrontEnd {
     ~Window() override { close(); }
 
     bool open(const char* title, std::string* error) {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(error);
+        if (!startVideo(error)) return false;
         videoStarted_ = true;
         // The first picture is 720 x 400 text: twice its lines, if the screen has room.
         int height = 400, width = 533;
@@ -163,6 +164,37 @@ class Window final : public FrontEnd {
     }
 
   private:
+    // SDL falls back on drivers that draw into memory when no display answers; a person would see
+    // nothing, so those count as no display unless SDL_VIDEODRIVER asks for one by name.
+    static bool startVideo(std::string* error) {
+        const char* requested = SDL_getenv("SDL_VIDEODRIVER");
+        if (requested && *requested) {
+            if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+            if (error) *error = SDL_GetError();
+            return false;
+        }
+        std::string reasons;
+        for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+            const std::string name = SDL_GetVideoDriver(i);
+            if (name == "offscreen" || name == "dummy" || name == "evdev") continue;
+            const char* runtimeDir = SDL_getenv("XDG_RUNTIME_DIR");
+            const char* waylandDisplay = SDL_getenv("WAYLAND_DISPLAY");
+            if (name == "wayland" && !(runtimeDir && *runtimeDir) &&
+                !(waylandDisplay && *waylandDisplay == '/')) {
+                // libwayland would only complain on stderr about the missing directory.
+                reasons += (reasons.empty() ? "" : "; ") + name + ": XDG_RUNTIME_DIR is not set";
+                continue;
+            }
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, name.c_str());
+            const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+            if (!started) reasons += (reasons.empty() ? "" : "; ") + name + ": " + SDL_GetError();
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, nullptr);
+            if (started) return true;
+        }
+        if (error) *error = reasons.empty() ? std::string("SDL has no video driver for a display") : reasons;
+        return false;
+    }
+
     bool fail(std::string* error) {
         if (error) *error = SDL_GetError();
         close();
