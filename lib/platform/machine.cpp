@@ -93,6 +93,10 @@ void runEvents() {
         }
         if (m.now >= m.nextRetrace) {
             m.nextRetrace = m.vga.nextRetraceStart(m.nextRetrace);
+            // The FM card's output is made lazily; once a frame it catches up, so that its listeners
+            // (the sound card above all) hear time pass while the program writes nothing. Before
+            // keepPace, so the samples are on their way while the wall clock catches up.
+            m.opl2.catchUp(m.now);
             keepPace();
             if (m.host) m.host->retraceStarted();
         }

@@ -274,8 +274,11 @@ TEST_P(FormScreen, ShowsTheTagAndApplicationInLightGrey) {
     expectText(f.tagColumn, 0, "VyO", lightGrey, magenta);
     expectText(f.applicationColumn, f.applicationRow, "Application", lightGrey, magenta);
     // Nothing else is written on the tag's row but blanks.
-    for (int column = 0; column < 80; ++column)
-        if (column < f.tagColumn || column >= f.tagColumn + 3) EXPECT_EQ(character(column, 0), ' ');
+    for (int column = 0; column < 80; ++column) {
+        if (column < f.tagColumn || column >= f.tagColumn + 3) {
+            EXPECT_EQ(character(column, 0), ' ');
+        }
+    }
 }
 
 TEST_P(FormScreen, EveryQuestionStandsAtColumnZeroWithItsBracketedFieldAtTheTablesPlace) {
@@ -304,9 +307,9 @@ TEST_P(FormScreen, EveryQuestionStandsAtColumnZeroWithItsBracketedFieldAtTheTabl
             EXPECT_EQ(foreground(field.column, field.row), darkGrey);
             EXPECT_EQ(foreground(field.column + field.cells - 1, field.row), white);
         }
-        if (field.cells >= 5)
-            EXPECT_EQ(foreground(field.column + field.cells / 2, field.row), lightGrey)
-                << "the middle of the field";
+        if (field.cells >= 5) {
+            EXPECT_EQ(foreground(field.column + field.cells / 2, field.row), lightGrey) << "the middle of the field";
+        }
     }
 }
 
@@ -323,9 +326,11 @@ TEST_P(FormScreen, EverythingButTheLogoAndTheFieldsIsOnMagenta) {
             fieldCells.insert(field.row * 80 + column);
     for (int row = 0; row < 50; ++row) {
         if (row >= 1 && row <= 10) continue; // the logo's shadow is black
-        for (int column = 0; column < 80; ++column)
-            if (!fieldCells.count(row * 80 + column))
+        for (int column = 0; column < 80; ++column) {
+            if (!fieldCells.count(row * 80 + column)) {
                 EXPECT_EQ(background(column, row), magenta) << "row " << row << ", column " << column;
+            }
+        }
     }
 }
 

@@ -85,8 +85,9 @@ TEST_F(AppformTest, MenuKeysChooseTheForm) {
         if (c.file) answers(fieldCounts.at(c.file));
         rt::runProgram(runMenu);
         EXPECT_EQ(exitRequested, c.file == nullptr) << c.what;
-        if (c.file) EXPECT_EQ(files(), std::vector<std::string>{c.file}) << c.what;
-        else EXPECT_TRUE(files().empty()) << c.what;
+        std::vector<std::string> expected;
+        if (c.file) expected.push_back(c.file);
+        EXPECT_EQ(files(), expected) << c.what;
         EXPECT_TRUE(host.keys.empty()) << c.what;
     }
 }

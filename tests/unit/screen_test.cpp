@@ -48,10 +48,8 @@ TEST_F(ScreenTest, FadeInReachesTheSavedPaletteAndNeverLowers) {
     screen::writeDac(5, 63, 63, 63); // brighter than its saved colour: stays so
     screen::fadeIn();
     screen::Palette after = livePalette();
-    for (int i = 0; i < 256; ++i) {
-        if (i == 5) EXPECT_EQ(after[i], (screen::PaletteEntry{63, 63, 63}));
-        else EXPECT_EQ(after[i], saved[i]) << i;
-    }
+    saved[5] = {63, 63, 63};
+    for (int i = 0; i < 256; ++i) EXPECT_EQ(after[i], saved[i]) << i;
 }
 
 TEST_F(ScreenTest, FadeInOnAFinishedPaletteStillTakes64Retraces) {

@@ -36,8 +36,8 @@ char32_t unicodeOf(std::uint8_t cp437) { return cp437 == 0 ? U' ' : glyphs[cp437
 
 std::optional<std::uint8_t> cp437Of(char32_t unicode) {
     if (unicode < 0x80) return std::uint8_t(unicode); // ASCII, control codes included, is itself
-    for (int code = 0x80; code < 256; ++code)
-        if (glyphs[code] == unicode) return std::uint8_t(code);
+    for (int code = 1; code < 256; ++code)
+        if (glyphs[code] == unicode) return std::uint8_t(code); // the glyphs of 01h-1Fh and 7Fh too
     return std::nullopt;
 }
 
