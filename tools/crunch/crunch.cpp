@@ -38,7 +38,6 @@
 // A target below the shortest encoding, or above what these choices can reach, fails with a message.
 // The block is decoded again and compared with the source before anything is written.
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
