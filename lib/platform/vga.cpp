@@ -55,8 +55,6 @@ Rgb6 default256Colour(unsigned n) {
     return {ramp(hue), ramp(hue + 16), ramp(hue + 8)};
 }
 
-std::int64_t gcd64(std::int64_t a, std::int64_t b) { return std::gcd(a, b); }
-
 } // namespace
 
 void Vga::powerOn() {
@@ -75,6 +73,10 @@ void Vga::setMode(Kind newKind, Ticks now) {
         framesBeforeEpoch_ = frameNumber(now) + 1;
         epoch_ = now;
         timing = newTiming;
+        std::int64_t num = timing.dotClockHz * crystalDenominator, den = crystalNumerator;
+        std::int64_t common = std::gcd(num, den);
+        dotsPerTickNumerator_ = num / common;
+        dotsPerTickDenominator_ = den / common;
     }
     kind = newKind;
     bool text = newKind == Kind::text;
@@ -108,19 +110,11 @@ void Vga::loadFont(const std::uint8_t* glyphs, int height) {
 
 // ---- raster timing ------------------------------------------------------------------------------
 
-std::int64_t Vga::dotsSince(Ticks now) const {
-    // dots = ticks * dotClock / crystal, crystal = 157,500,000 / 11 Hz; reduced so it stays in 64 bits.
-    std::int64_t num = timing.dotClockHz * crystalDenominator, den = crystalNumerator;
-    std::int64_t g = gcd64(num, den);
-    return (now - epoch_) * (num / g) / (den / g);
-}
+// The fraction is reduced so that the products stay in 64 bits for weeks of emulated time.
+std::int64_t Vga::dotsSince(Ticks now) const { return (now - epoch_) * dotsPerTickNumerator_ / dotsPerTickDenominator_; }
 
 Ticks Vga::tickOfDot(std::int64_t dot) const {
-    std::int64_t num = timing.dotClockHz * crystalDenominator, den = crystalNumerator;
-    std::int64_t g = gcd64(num, den);
-    num /= g;
-    den /= g;
-    return epoch_ + (dot * den + num - 1) / num;
+    return epoch_ + (dot * dotsPerTickDenominator_ + dotsPerTickNumerator_ - 1) / dotsPerTickNumerator_;
 }
 
 std::int64_t Vga::frameNumber(Ticks now) const {

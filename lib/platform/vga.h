@@ -68,6 +68,8 @@ class Vga {
   private:
     Ticks epoch_ = 0; // when the current raster timing started (a mode set reprograms the clock)
     std::int64_t framesBeforeEpoch_ = 0;
+    // Dots per tick as a reduced fraction: dot clock / crystal.
+    std::int64_t dotsPerTickNumerator_ = 155'771, dotsPerTickDenominator_ = 78'750;
     std::int64_t dotsSince(Ticks now) const;
     Ticks tickOfDot(std::int64_t dot) const; // the first tick at which dotsSince reaches dot
 
