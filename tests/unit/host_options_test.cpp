@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include "pc_fixture.h"
+#include "platform/host/cp437.h"
+#include "platform/host/key_script.h"
+#include "platform/host/options.h"
+#include "platform/host/text_screen_out.h"
+
+namespace {
+
+using host::ParsedScript;
+
+host::ParseResult parse(std::vector<std::string> args) {
+    std::vector<char*> argv = {const_cast<char*>("appform")};
+    for (auto& a : args) argv.push_back(a.data());
+    return host::parseOptions(int(argv.size()), argv.data());
+}
+
+TEST(HostOptionsTest, ParsesEveryOption) {
+    auto r = parse({"--display=terminal", "--speed=fast", "--audio=none", "--record=a.wav", "--keys=<Enter>",
+                    "--screenshot=s.png"});
+    ASSERT_EQ(r.error, "");
+    EXPECT_EQ(r.options.display, host::Display::terminal);
+    EXPECT_EQ(r.options.speed, pc::Speed::fast);
+    EXPECT_EQ(r.options.audio, host::Audio::none);
+    EXPECT_EQ(r.options.record, "a.wav");
+    EXPECT_EQ(r.options.keys, "<Enter>");
+    EXPECT_EQ(r.options.screenshot, "s.png");
+    EXPECT_EQ(parse({}).options.speed, std::nullopt);
+}
+
+TEST(HostOptionsTest, RejectsWhatItDoesNotKnow) {
+    for (const char* bad : {"--display=tv", "--speed=slow", "--audio=loud", "--keys", "-x", "appform.cfg", "--display"})
+        EXPECT_NE(parse({bad}).error, "") << bad;
+}
+
+TEST(KeyScriptTest, ItemsInOrder) {
+    ParsedScript s = host::parseKeyScript("a<<<Enter><wait:1.5><shot:x.png><dump:d><F10><Ctrl-Break>\xC3\xA9");
+    ASSERT_EQ(s.error, "");
+    ASSERT_EQ(s.items.size(), 9u);
+    EXPECT_EQ(std::get<host::PressKey>(s.items[0]).keyWord, 0x1E61);
+    EXPECT_EQ(std::get<host::PressKey>(s.items[1]).keyWord & 0xFF, '<');
+    EXPECT_EQ(std::get<host::PressKey>(s.items[2]).keyWord, pc::key::enter);
+    EXPECT_DOUBLE_EQ(std::get<host::Wait>(s.items[3]).seconds, 1.5);
+    EXPECT_EQ(std::get<host::Shot>(s.items[4]).path, "x.png");
+    EXPECT_EQ(std::get<host::Dump>(s.items[5]).path, "d");
+    EXPECT_EQ(std::get<host::PressKey>(s.items[6]).keyWord, 0x4400);
+    EXPECT_TRUE(std::holds_alternative<host::PressCtrlBreak>(s.items[7]));
+    EXPECT_EQ(std::get<host::PressKey>(s.items[8]).keyWord, 0x0082); // é, in code page 437, has no key of its own
+}
+
+TEST(KeyScriptTest, ErrorsNameThePlace) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"ab<Enter", "character 3"},     {"<Nope>", "unknown key <Nope>"}, {"<wait:-1>", "seconds"},
+        {"<wait:1x>", "seconds"},        {"<shot:>", "file name"},         {"\xFF", "UTF-8"},
+        {"\xE2\x82\xAC", "cannot type"}, // the euro sign is not in code page 437
+    };
+    for (auto [script, why] : cases) {
+        ParsedScript s = host::parseKeyScript(script);
+        EXPECT_NE(s.error.find(why), std::string::npos) << script << ": " << s.error;
+    }
+}
+
+TEST(Cp437Test, RoundTripsEveryGlyph) {
+    for (int code = 1; code < 256; ++code) {
+        std::string utf8;
+        host::appendUtf8(utf8, host::unicodeOf(std::uint8_t(code)));
+        std::size_t pos = 0;
+        auto back = host::decodeUtf8(utf8, pos);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(pos, utf8.size());
+        auto again = host::cp437Of(*back);
+        ASSERT_TRUE(again) << code;
+        // Codes 01h-1Fh and 7Fh come back as their glyphs' codes, which are themselves.
+        EXPECT_EQ(*again, code);
+    }
+    EXPECT_EQ(host::unicodeOf(0xDB), U'\u2588');
+    EXPECT_EQ(host::unicodeOf(0xFA), U'\u00B7');
+}
+
+using ScreenOutTest = PcTest;
+
+TEST_F(ScreenOutTest, PlainTextLeavesOutTrailingBlanks) {
+    pc::storeWord(pc::colourTextSegment, 0, 0x0741);
+    pc::storeWord(pc::colourTextSegment, 4, 0x07DB);
+    pc::storeWord(pc::colourTextSegment, 160 * 2, 0x0742);
+    EXPECT_EQ(host::screenAsText(false), "A \xE2\x96\x88\n\nB\n");
+    std::string ansi = host::screenAsText(true);
+    EXPECT_NE(ansi.find("\x1b[38;2;170;170;170m"), std::string::npos);
+    EXPECT_NE(ansi.find("\x1b[0m"), std::string::npos);
+}
+
+} // namespace
