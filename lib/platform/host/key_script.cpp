@@ -5,7 +5,7 @@
 #include <map>
 
 #include "platform/host/cp437.h"
-#include "platform/keyboard.h"
+#include "platform/key_codes.h"
 
 namespace host {
 
