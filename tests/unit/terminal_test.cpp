@@ -345,8 +345,9 @@ TEST(ScreenWriter, NewSizeOrInvalidationRedrawsEverything) {
     host::tty::ScreenWriter writer;
     std::string out;
     writer.update(pictureOf(6, 2, 5), out);
+    // Step 0: the terminal grew from 6 x 2 to 9 x 3; step 1: same size, contents unknown (SIGWINCH).
     for (int step = 0; step < 2; ++step) {
-        Picture p = pictureOf(step == 0 ? 9 : 9, 3, 5);
+        Picture p = pictureOf(9, 3, 5);
         if (step == 1) writer.invalidate();
         FakeTerminal t(9, 3);
         out.clear();

@@ -67,8 +67,10 @@ class Surroundings final : public pc::Host {
         if (!idleSince_) idleSince_ = pc::now();
         if (pc::secondsFromTicks(pc::now() - *idleSince_) >= patienceSeconds && !gaveUp_) {
             gaveUp_ = true;
-            std::fprintf(stderr, "%s: the key script is used up and the program still waits for a key; "
-                                 "ending it as Ctrl-Break does\n", program_);
+            std::fprintf(stderr,
+                         "%s: the key script is used up and the program still waits for a key; "
+                         "ending it as Ctrl-Break does\n",
+                         program_);
             pc::pressCtrlBreak();
         }
     }
@@ -108,7 +110,8 @@ class Surroundings final : public pc::Host {
 void showShellPrompt(const char* program) {
     std::string line = std::string("C:\\VYO>") + program;
     for (std::size_t i = 0; i < line.size(); ++i)
-        pc::storeWord(pc::colourTextSegment, std::uint16_t(i * 2), std::uint16_t(0x0700 | std::uint8_t(line[i])));
+        pc::storeWord(pc::colourTextSegment, std::uint16_t(i * 2),
+                      std::uint16_t(0x0700 | std::uint8_t(line[i])));
     pc::Regs r;
     r.setAh(0x02);
     r.dx = 0x0100; // row 1, column 0
@@ -126,16 +129,18 @@ std::unique_ptr<FrontEnd> openFrontEnd(Display display, const char* program) {
     }
     bool stdoutIsTerminal = ::isatty(STDOUT_FILENO);
     if (display == Display::terminal || (display == Display::automatic && stdoutIsTerminal)) {
-        if (auto terminal = openTerminal(&error)) {
-            if (display == Display::automatic) std::fprintf(stderr, "%s: no display; showing the screen in the terminal\n", program);
-            return terminal;
-        }
+        // Said before the terminal is taken over, so that the picture does not cover it.
+        if (display == Display::automatic)
+            std::fprintf(stderr, "%s: no display (%s); showing the screen in the terminal\n", program,
+                         error.c_str());
+        if (auto terminal = openTerminal(&error)) return terminal;
         if (display == Display::terminal) {
             std::fprintf(stderr, "%s: cannot use the terminal: %s\n", program, error.c_str());
             std::exit(1);
         }
     }
-    if (display == Display::automatic) std::fprintf(stderr, "%s: no display and no terminal; running without a screen\n", program);
+    if (display == Display::automatic)
+        std::fprintf(stderr, "%s: no display and no terminal; running without a screen\n", program);
     return nullptr;
 }
 
@@ -160,7 +165,8 @@ int runDosProgram(int argc, char** argv, const ProgramInfo& info, pc::Procedure 
     if (options.keys) {
         script = parseKeyScript(*options.keys);
         if (!script.error.empty()) {
-            std::fprintf(stderr, "%s: %s\n%s\n", info.name, script.error.c_str(), usageLine(info.name).c_str());
+            std::fprintf(stderr, "%s: %s\n%s\n", info.name, script.error.c_str(),
+                         usageLine(info.name).c_str());
             return 2;
         }
     }

@@ -14,8 +14,12 @@ namespace host {
 
 namespace {
 
-int screenRowCount() { return pc::peekByte(pc::biosDataSegment, 0x84) + 1; }
-int screenColumnCount() { return pc::peekWord(pc::biosDataSegment, 0x4A); }
+int screenRowCount() {
+    return pc::peekByte(pc::biosDataSegment, 0x84) + 1;
+}
+int screenColumnCount() {
+    return pc::peekWord(pc::biosDataSegment, 0x4A);
+}
 const std::uint8_t* screenStart() {
     return pc::farPtr(pc::colourTextSegment, pc::peekWord(pc::biosDataSegment, 0x4E));
 }
@@ -54,7 +58,8 @@ std::string screenAsText(bool ansi) {
             if (ansi && cell[1] != previousAttribute) {
                 bool blinkMode = pc::vga().blinkEnabled();
                 appendColour(out, "38", shownColour(pc::vga(), cell[1] & 0x0F));
-                appendColour(out, "48", shownColour(pc::vga(), blinkMode ? (cell[1] >> 4) & 7 : cell[1] >> 4));
+                appendColour(out, "48",
+                             shownColour(pc::vga(), blinkMode ? (cell[1] >> 4) & 7 : cell[1] >> 4));
                 previousAttribute = cell[1];
             }
             appendUtf8(out, unicodeOf(cell[0]));
@@ -68,7 +73,9 @@ std::string screenAsText(bool ansi) {
 bool writeFramebufferDump(const std::string& path, std::string* error) {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     std::size_t bytes = std::size_t(screenRowCount()) * 160;
-    if (file) file.write(reinterpret_cast<const char*>(pc::farPtr(pc::colourTextSegment, 0)), std::streamsize(bytes));
+    if (file)
+        file.write(reinterpret_cast<const char*>(pc::farPtr(pc::colourTextSegment, 0)),
+                   std::streamsize(bytes));
     if (!file) {
         if (error) *error = path + ": " + std::strerror(errno);
         return false;
