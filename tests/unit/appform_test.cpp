@@ -15,15 +15,10 @@ namespace {
 namespace fs = std::filesystem;
 using pc::key::down, pc::key::up, pc::key::enter, pc::key::escape, pc::key::left, pc::key::backspace;
 
-class AppformTest : public PcTest {
+class AppformTest : public ScratchDirectoryTest {
   protected:
-    fs::path previous, directory;
     void SetUp() override {
-        PcTest::SetUp();
-        previous = fs::current_path();
-        directory = fs::temp_directory_path() / ("vyo-appform-" + std::to_string(::getpid()));
-        fs::create_directories(directory);
-        fs::current_path(directory);
+        ScratchDirectoryTest::SetUp();
         freshStart();
     }
     // A new run of the program: a powered-on PC, the program's data as at its start, no files.
@@ -34,21 +29,10 @@ class AppformTest : public PcTest {
         host.keys.clear();
         for (auto& entry : fs::directory_iterator(".")) fs::remove_all(entry.path());
     }
-    void TearDown() override {
-        fs::current_path(previous);
-        fs::remove_all(directory);
-        PcTest::TearDown();
-    }
     void keys(std::initializer_list<std::uint16_t> words) { host.keys.insert(host.keys.end(), words); }
     void answers(int fields) {
         host.type("ABC");
         for (int i = 1; i < fields; ++i) keys({enter});
-    }
-    static std::string contents(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
     }
     static std::vector<std::string> files() {
         std::vector<std::string> names;
@@ -78,7 +62,8 @@ TEST_F(AppformTest, MenuKeysChooseTheForm) {
         {"unknown key after an arrow moves again", {down, letterX, enter}, "bbsapp.ABC"},
         {"an unknown extended key too", {down, left, enter}, "bbsapp.ABC"},
     };
-    const std::map<std::string, int> fieldCounts = {{"coderapp.ABC", 9}, {"musoapp.ABC", 8}, {"bbsapp.ABC", 11}};
+    const std::map<std::string, int> fieldCounts = {
+        {"coderapp.ABC", 9}, {"musoapp.ABC", 8}, {"bbsapp.ABC", 11}};
     for (const Case& c : cases) {
         freshStart();
         host.keys.assign(c.keys.begin(), c.keys.end());

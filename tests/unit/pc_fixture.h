@@ -3,8 +3,12 @@
 #pragma once
 
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sstream>
 #include <string_view>
+#include <unistd.h>
 
 #include "platform/keyboard.h"
 #include "platform/machine.h"
@@ -50,5 +54,30 @@ class PcTest : public ::testing::Test {
         std::string text;
         for (int c = column; c < column + length; ++c) text += char(cell(c, row) & 0xFF);
         return text;
+    }
+};
+
+// A PC whose program works in a scratch directory of its own, which is gone after the test.
+class ScratchDirectoryTest : public PcTest {
+  protected:
+    std::filesystem::path previous, directory;
+
+    void SetUp() override {
+        PcTest::SetUp();
+        previous = std::filesystem::current_path();
+        directory = std::filesystem::temp_directory_path() / ("vyo-test-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(directory);
+        std::filesystem::current_path(directory);
+    }
+    void TearDown() override {
+        std::filesystem::current_path(previous);
+        std::filesystem::remove_all(directory);
+        PcTest::TearDown();
+    }
+    static std::string contents(const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
     }
 };

@@ -1,6 +1,6 @@
+#include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <csignal>
 #include <sstream>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -12,28 +12,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class RuntimeTest : public PcTest {
-  protected:
-    fs::path previous, directory;
-    void SetUp() override {
-        PcTest::SetUp();
-        previous = fs::current_path();
-        directory = fs::temp_directory_path() / ("vyo-runtime-" + std::to_string(::getpid()));
-        fs::create_directories(directory);
-        fs::current_path(directory);
-    }
-    void TearDown() override {
-        fs::current_path(previous);
-        fs::remove_all(directory);
-        PcTest::TearDown();
-    }
-    static std::string contents(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-};
+using RuntimeTest = ScratchDirectoryTest;
 
 TEST(ShortStringTest, KeepsTheFirst255Characters) {
     rt::ShortString s(std::string(300, 'x'));
