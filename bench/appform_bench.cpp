@@ -1,8 +1,14 @@
-// Emulated seconds per host second for a whole scripted run of the form program in fast mode: the
-// menu, the coder form filled in and written, the menu again, and the exit with its fades.
+// Whole scripted runs of the form program: the menu, the coder form filled in and written, the menu
+// again, and the exit with its fades.
+//   BM_AppformScriptedRun      fast mode: emulated seconds per host second
+//   BM_AppformMinuteOfWaiting  fast mode: the host time a minute of waiting on the keyboard takes
+//   BM_AppformRealtime         realtime mode: the wall clock kept, and the share of a core used
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <ctime>
 #include <deque>
 #include <filesystem>
+#include <string>
 
 #include "menu.h"
 #include "platform/keyboard.h"
@@ -12,44 +18,101 @@
 
 namespace {
 
+// Types the applicant's keys, the first of them only once `delay` emulated seconds have passed.
 class ScriptedApplicant : public pc::Host {
   public:
     std::deque<std::uint16_t> keys;
+    double delay = 0;
     void keyboardIdle() override {
+        if (pc::secondsFromTicks(pc::now()) < delay) return;
         if (keys.empty()) return pc::pressCtrlBreak();
         pc::pushKey(keys.front());
         keys.pop_front();
     }
 };
 
-void BM_AppformScriptedRun(benchmark::State& state) {
-    namespace fs = std::filesystem;
-    fs::path previous = fs::current_path();
-    fs::path scratch = fs::temp_directory_path() / "vyo-appform-bench";
-    fs::create_directories(scratch);
-    fs::current_path(scratch);
+struct Run {
+    double emulatedSeconds;
+    bool endedWithExit;
+};
 
+Run runAppform(pc::Speed speed, double delay, bool fillCoderForm) {
     ScriptedApplicant applicant;
-    double emulatedSeconds = 0;
-    for (auto _ : state) {
+    applicant.delay = delay;
+    if (fillCoderForm) {
         applicant.keys = {pc::key::enter};
         for (char c : std::string("ABCHandy\rReal Name\rme@example.org\rC\rYYY12"))
             applicant.keys.push_back(pc::key::forCharacter(std::uint8_t(c)));
-        applicant.keys.push_back(pc::key::up);
-        applicant.keys.push_back(pc::key::enter);
-        exitRequested = false;
-        menuAction = actionSelect;
-        pc::attachHost(&applicant);
-        pc::setSpeed(pc::Speed::fast);
-        pc::resetMachine();
-        if (rt::runProgram(appformProgram) != 0) state.SkipWithError("the run did not end with Exit");
-        emulatedSeconds += pc::secondsFromTicks(pc::now());
     }
+    applicant.keys.push_back(pc::key::up);
+    applicant.keys.push_back(pc::key::enter);
+    exitRequested = false;
+    menuAction = actionSelect;
+    pc::attachHost(&applicant);
+    pc::setSpeed(speed);
+    pc::resetMachine();
+    int code = rt::runProgram(appformProgram);
     pc::attachHost(nullptr);
-    fs::current_path(previous);
-    fs::remove_all(scratch);
-    state.counters["emulated_s_per_s"] = benchmark::Counter(emulatedSeconds, benchmark::Counter::kIsRate);
+    return {pc::secondsFromTicks(pc::now()), code == 0};
+}
+
+// Answer files land in a scratch directory, not wherever the benchmark was started.
+class ScratchDirectory {
+  public:
+    ScratchDirectory() : previous_(std::filesystem::current_path()) {
+        std::filesystem::create_directories(path_);
+        std::filesystem::current_path(path_);
+    }
+    ~ScratchDirectory() {
+        std::filesystem::current_path(previous_);
+        std::filesystem::remove_all(path_);
+    }
+
+  private:
+    std::filesystem::path previous_;
+    std::filesystem::path path_ = std::filesystem::temp_directory_path() / "vyo-appform-bench";
+};
+
+void BM_AppformScriptedRun(benchmark::State& state) {
+    ScratchDirectory scratch;
+    double emulated = 0;
+    for (auto _ : state) {
+        Run run = runAppform(pc::Speed::fast, 0, true);
+        if (!run.endedWithExit) state.SkipWithError("the run did not end with Exit");
+        emulated += run.emulatedSeconds;
+    }
+    state.counters["emulated_s_per_s"] = benchmark::Counter(emulated, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_AppformScriptedRun)->Unit(benchmark::kMillisecond);
+
+void BM_AppformMinuteOfWaiting(benchmark::State& state) {
+    ScratchDirectory scratch;
+    double emulated = 0;
+    for (auto _ : state) {
+        Run run = runAppform(pc::Speed::fast, 60, false);
+        if (!run.endedWithExit) state.SkipWithError("the run did not end with Exit");
+        emulated += run.emulatedSeconds;
+    }
+    state.counters["emulated_s"] = emulated / double(state.iterations());
+    state.counters["emulated_s_per_s"] = benchmark::Counter(emulated, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_AppformMinuteOfWaiting)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_AppformRealtime(benchmark::State& state) {
+    ScratchDirectory scratch;
+    double emulated = 0, processor = 0, wall = 0;
+    for (auto _ : state) {
+        std::clock_t cpuStart = std::clock();
+        auto wallStart = std::chrono::steady_clock::now();
+        Run run = runAppform(pc::Speed::realtime, 2, false);
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+        processor += double(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+        if (!run.endedWithExit) state.SkipWithError("the run did not end with Exit");
+        emulated += run.emulatedSeconds;
+    }
+    state.counters["wall_per_emulated_s"] = wall / emulated;
+    state.counters["core_share_percent"] = 100 * processor / wall;
+}
+BENCHMARK(BM_AppformRealtime)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace

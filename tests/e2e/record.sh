@@ -1,0 +1,52 @@
+# --record: the chip's output from the program's start to its end, 16-bit mono at the chip's own
+# 49,716 Hz, made on emulated time only, so a fast run and a realtime run of the same script give the
+# same file, byte for byte; and a file that cannot be created stops the host before the program runs.
+source "$(dirname "$0")/lib.bash"
+
+u32() { od -An -tu4 -j "$2" -N 4 "$1" | tr -d ' '; }
+u16() { od -An -tu2 -j "$2" -N 2 "$1" | tr -d ' '; }
+frames() { echo $(( ($(stat -c %s "$1") - 44) / 2 )); }
+
+"$APPFORM" --display=none --speed=fast --record=a.wav --keys='<wait:1><Up><Enter>' >/dev/null \
+  || fail "fast run"
+"$APPFORM" --display=none --speed=realtime --audio=none --record=b.wav --keys='<wait:1><Up><Enter>' \
+  >/dev/null 2>err.txt || fail "realtime run"
+[ ! -s err.txt ] || fail "realtime run with --audio=none said something: $(cat err.txt)"
+cmp a.wav b.wav || fail "fast and realtime recordings differ"
+
+# The header: RIFF/WAVE, PCM, mono, 49,716 Hz, 2 bytes a frame, 16 bits, and sizes that fit the file.
+size=$(stat -c %s a.wav)
+expect_eq "$(head -c 4 a.wav)" RIFF "RIFF tag"
+expect_eq "$(u32 a.wav 4)" $((size - 8)) "RIFF size"
+expect_eq "$(dd if=a.wav bs=1 skip=8 count=8 2>/dev/null)" "WAVEfmt " "WAVE and fmt tags"
+expect_eq "$(u32 a.wav 16)" 16 "fmt chunk size"
+expect_eq "$(u16 a.wav 20)" 1 "PCM"
+expect_eq "$(u16 a.wav 22)" 1 "channels"
+expect_eq "$(u32 a.wav 24)" 49716 "sample rate"
+expect_eq "$(u32 a.wav 28)" 99432 "byte rate"
+expect_eq "$(u16 a.wav 32)" 2 "block align"
+expect_eq "$(u16 a.wav 34)" 16 "bits per sample"
+expect_eq "$(dd if=a.wav bs=1 skip=36 count=4 2>/dev/null)" data "data tag"
+expect_eq "$(u32 a.wav 40)" $((size - 44)) "data size"
+
+# The length follows emulated time: the same script with two more seconds of waiting is two seconds
+# (99,432 samples) longer, give or take the frame in which the program next looks at the keyboard.
+"$APPFORM" --display=none --speed=fast --record=c.wav --keys='<wait:3><Up><Enter>' >/dev/null \
+  || fail "longer run"
+a=$(frames a.wav) c=$(frames c.wav)
+echo "recorded $a samples ($(awk -v n="$a" 'BEGIN { printf "%.3f", n / 49716 }') s) and $c samples"
+[ "$a" -gt 49716 ] || fail "a run with a second of waiting recorded only $a samples"
+diff=$((c - a - 99432))
+[ "${diff#-}" -le 710 ] || fail "two more seconds of waiting recorded $((c - a)) more samples, not 99432"
+
+# The program plays no music yet: what the chip gives is silence, all of it.
+[ -z "$(tail -c +45 a.wav | tr -d '\0' | head -c 1)" ] || fail "the silent chip recorded something"
+
+# A file that cannot be created: a message naming the program, a non-zero exit, and no run.
+set +e
+"$APPFORM" --display=none --record=no/such/dir/x.wav --keys='<Up><Enter>' >out.txt 2>err.txt; code=$?
+set -e
+[ "$code" -ne 0 ] || fail "recording to a path that cannot be created exited 0"
+grep -q '^appform: cannot record: .*no/such/dir/x.wav' err.txt || fail "no clear message: $(cat err.txt)"
+[ ! -s out.txt ] || fail "the program ran anyway"
+echo "record: ok"
