@@ -76,6 +76,9 @@ void anchorWallClock() {
 // A host that fell far behind (a stopped process, a slow machine) is not made to rush: it re-anchors.
 void keepPace() {
     if (m.speed != Speed::realtime) return;
+    // Before the wall clock is let catch up to `now`, the FM card hands over everything due by then:
+    // so the sound card never waits for samples of a moment that has already come.
+    m.opl2.catchUp(m.now);
     auto due = m.wallAnchor + std::chrono::nanoseconds(std::int64_t(secondsFromTicks(m.now - m.emulatedAnchor) * 1e9));
     auto wall = WallClock::now();
     if (due > wall) std::this_thread::sleep_until(due);
@@ -94,8 +97,7 @@ void runEvents() {
         if (m.now >= m.nextRetrace) {
             m.nextRetrace = m.vga.nextRetraceStart(m.nextRetrace);
             // The FM card's output is made lazily; once a frame it catches up, so that its listeners
-            // (the sound card above all) hear time pass while the program writes nothing. Before
-            // keepPace, so the samples are on their way while the wall clock catches up.
+            // hear time pass while the program writes nothing (in realtime keepPace does it too).
             m.opl2.catchUp(m.now);
             keepPace();
             if (m.host) m.host->retraceStarted();

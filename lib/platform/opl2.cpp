@@ -3,43 +3,54 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <numbers>
 
 namespace pc {
 
-namespace {
-
 // ---- ROM tables, derived from their defining formulas once at start-up ---------------------------
 
-struct Tables {
+struct Opl2Tables {
     // −log2 of a quarter sine wave, in 1/256 octave.
     std::array<std::uint16_t, 256> logSin{};
-    // Twice the mantissa of 2^(−j/256) with its hidden bit, so an attenuation e decodes to
+    // Twice the mantissa of 2^(−j/256) with its hidden bit, so a log value e decodes to
     // expDouble[e mod 256] >> ⌊e / 256⌋.
     std::array<std::uint16_t, 256> expDouble{};
     // Key-scale level by the top four F-number bits, in 0.75 dB units at block 8.
     std::array<std::uint8_t, 16> keyScaleLevel{};
+    // The four waveforms by 10-bit phase: the log-sin value, bit 15 set in the negative half, and
+    // a value beyond any audible attenuation where the waveform is muted.
+    std::array<std::array<std::uint16_t, 1024>, 4> wave{};
+    static constexpr std::uint16_t muted = 0x1FFF;
+    static constexpr std::uint16_t negative = 0x8000;
 };
+
+namespace {
+
+using Tables = Opl2Tables;
 
 Tables buildTables() {
     Tables t;
     for (int i = 0; i < 256; ++i) {
         const double angle = (i + 0.5) * std::numbers::pi / 512.0;
         t.logSin[i] = static_cast<std::uint16_t>(std::lround(-std::log2(std::sin(angle)) * 256.0));
-        // The exponent ROM holds (2^(j/256) − 1)·1024 for j = 0..255; reading it backwards turns the
-        // attenuation's fraction into 2^(−fraction).
+        // The exponent ROM holds (2^(j/256) − 1)·1024; reading it backwards turns the log value's
+        // fraction into 2^(−fraction).
         const int j = 255 - i;
         const auto mantissa = std::lround((std::exp2(j / 256.0) - 1.0) * 1024.0);
         t.expDouble[i] = static_cast<std::uint16_t>(2 * (1024 + mantissa));
     }
-    // 6 dB per octave of F-number (8 steps of 0.75 dB), the first octave at 24 dB below block 8's top;
-    // the ROM rounds with a bias of 0.2 step and holds 0 for the lowest sixteenth.
-    t.keyScaleLevel[0] = 0;
+    for (unsigned phase = 0; phase < 1024; ++phase) {
+        const bool secondHalf = phase & 512, fallingQuarter = phase & 256;
+        const std::uint16_t mirrored = t.logSin[fallingQuarter ? 255 - (phase & 255) : phase & 255];
+        t.wave[0][phase] = static_cast<std::uint16_t>(mirrored | (secondHalf ? Tables::negative : 0));
+        t.wave[1][phase] = secondHalf ? Tables::muted : mirrored;                  // half sine
+        t.wave[2][phase] = mirrored;                                               // absolute sine
+        t.wave[3][phase] = fallingQuarter ? Tables::muted : t.logSin[phase & 255]; // rising quarters
+    }
+    // 6 dB per octave of F-number (8 steps of 0.75 dB), the lowest octave 24 dB below the top,
+    // rounded up to the next step; the lowest sixteenth has none.
     for (int i = 1; i < 16; ++i)
-        t.keyScaleLevel[i] = static_cast<std::uint8_t>(32 + std::lround(8.0 * std::log2(i) + 0.2));
+        t.keyScaleLevel[i] = static_cast<std::uint8_t>(32 + std::ceil(8.0 * std::log2(i) - 1e-9));
     return t;
 }
 
@@ -48,14 +59,15 @@ const Tables& tables() {
     return t;
 }
 
-// Multiplier register → twice the factor (½ … 15, with 11, 13 and 15 rounded down to even steps).
+// Multiplier register → twice the factor: ½, 1 … 10, then 10, 12, 12, 15, 15 (11, 13 and 15 are
+// rounded down to the even steps the hardware can shift and add).
 constexpr std::uint8_t multiplierTimesTwo(unsigned mult) {
     if (mult == 0) return 1;
-    if (mult < 10) return static_cast<std::uint8_t>(2 * mult);
-    // 10..15 → 10, 10, 12, 12, 15, 15.
-    constexpr std::uint8_t high[] = {20, 20, 24, 24, 30, 30};
-    return high[mult - 10];
+    if (mult <= 10) return static_cast<std::uint8_t>(2 * mult);
+    if (mult <= 13) return static_cast<std::uint8_t>(2 * (mult & ~1u)); // 10, 12, 12
+    return 30;                                                          // 14 and 15
 }
+static_assert(multiplierTimesTwo(11) == 20 && multiplierTimesTwo(13) == 24 && multiplierTimesTwo(15) == 30);
 
 // Operator register offset (low five bits of 20-95, E0-F5) → slot, or −1 where the chip decodes none.
 constexpr int slotOfOffset(unsigned offset) {
@@ -63,10 +75,15 @@ constexpr int slotOfOffset(unsigned offset) {
     return static_cast<int>(offset % 8 + 6 * (offset / 8));
 }
 
-constexpr unsigned modulatorSlot(unsigned channel) { return channel % 3 + 6 * (channel / 3); }
+constexpr unsigned modulatorSlot(unsigned channel) {
+    return channel % 3 + 6 * (channel / 3);
+}
+constexpr unsigned channelOfSlot(unsigned slot) {
+    return 3 * (slot / 6) + slot % 6 % 3;
+}
 
 // Channel register offset (low four bits of A0-AF, B0-BF, C0-CF) → channel, or −1. Offsets 9-B and
-// E-F alias channels 0-2 and 0-1, as the die decodes only some of the address bits.
+// E-F alias channels 0-2 and 0-1 because the die decodes only some of the address bits.
 constexpr int channelOfOffset(unsigned offset) {
     if (offset < 9) return static_cast<int>(offset);
     if (offset <= 0xB) return static_cast<int>(offset - 9);
@@ -74,16 +91,23 @@ constexpr int channelOfOffset(unsigned offset) {
     return -1;
 }
 
+constexpr std::uint8_t groupOf(std::uint8_t reg) {
+    return (reg >= 0xA0 && reg < 0xE0) ? static_cast<std::uint8_t>(reg & 0xF0)
+                                       : static_cast<std::uint8_t>(reg & 0xE0);
+}
+
+// After reset the LFO counter runs this many samples ahead of the envelope clock (measured on the die).
 constexpr std::uint32_t lfoLead = 10;
 
+// The YM3014B's input: a 10-bit mantissa with a 3-bit exponent. Keep the 10 significant bits of the
+// clamped sum and cut the rest off toward −∞.
 constexpr std::int16_t toDacFormat(std::int32_t sum) {
     const std::int32_t v = std::clamp(sum, -32768, 32767);
-    // Offset-binary mantissa of 10 bits with a 3-bit exponent: keep the 10 significant bits, drop the
-    // rest toward −∞.
     const auto magnitude = static_cast<std::uint32_t>(v ^ (v >> 31));
     const int shift = std::max(0, static_cast<int>(std::bit_width(magnitude)) - 9);
     return static_cast<std::int16_t>((v >> shift) * (1 << shift));
 }
+static_assert(toDacFormat(4084) == 4080 && toDacFormat(-4085) == -4088 && toDacFormat(40000) == 32704);
 
 } // namespace
 
@@ -91,36 +115,39 @@ constexpr std::int16_t toDacFormat(std::int32_t sum) {
 
 // Every member starts at its power-on value; the tables are built here so that the first sample does
 // not pay for them.
-Opl2::Opl2() { tables(); }
+Opl2::Opl2() : tables_(&tables()) {}
 
-void Opl2::reset() { *this = Opl2{}; }
+void Opl2::reset() {
+    *this = Opl2{};
+}
 
-static const char* const fieldNames[] = {"mult","vib","am","egt","ksr","ksl","tl","ar","dr","sl","rr","wave","freq","key","fb","con"};
-
-unsigned Opl2::slotReadClock(unsigned field, unsigned slot) {
-    static int thr[16] = {};
-    static bool init = false;
-    if (!init) {
-        init = true;
-        if (const char* e = getenv("P")) {
-            char name[16]; int t, n;
-            while (sscanf(e, "%15[a-z]:%d%n", name, &t, &n) == 2) {
-                for (int i = 0; i < 16; ++i) if (!strcmp(name, fieldNames[i])) thr[i] = t;
-                e += n; if (*e == ',') ++e; else break;
-            }
-        }
+// The slots pass through the pipeline in the order 3…17, 0, 1, 2 of their numbers, one every four
+// clocks, starting with the first carrier (the modulators of channels 0-2 come last, which is why
+// their carriers hear them one sample late). Each kind of field is read at its own pipeline stage.
+unsigned Opl2::readClock(Field field, unsigned slot) {
+    const unsigned position = (slot + slotCount - 3) % slotCount;
+    unsigned stage = 60; // envelope parameters, frequency and key
+    switch (field) {
+    case Field::mult:
+    case Field::vib:
+    case Field::am:
+    case Field::ksl:
+    case Field::tl: stage = 56; break;
+    case Field::connection: stage = 48; break;
+    case Field::wave:
+    case Field::feedback: stage = 24; break;
+    default: break;
     }
-    const unsigned pos = slot >= 3 ? slot - 3 : slot + 15;
-    return int(pos) < thr[field] ? 0 : clocksPerSample;
+    return stage + 4 * position;
 }
 
 std::uint32_t Opl2::slotsOf(std::uint8_t reg) const {
-    const unsigned group = reg & 0xE0;
+    const std::uint8_t group = groupOf(reg);
     if (group == 0x20 || group == 0x40 || group == 0x60 || group == 0x80 || group == 0xE0) {
         const int slot = slotOfOffset(reg & 0x1F);
         return slot < 0 ? 0 : 1u << slot;
     }
-    if (reg >= 0xA0 && reg <= 0xCF && reg != 0xBD) {
+    if (group == 0xA0 || group == 0xB0 || group == 0xC0) {
         const int channel = channelOfOffset(reg & 0x0F);
         if (channel < 0) return 0;
         const unsigned mod = modulatorSlot(static_cast<unsigned>(channel));
@@ -131,36 +158,25 @@ std::uint32_t Opl2::slotsOf(std::uint8_t reg) const {
 
 std::uint16_t Opl2::fieldsOf(std::uint8_t group) {
     switch (group) {
-    case 0x20: return fieldBit(Field::mult) | fieldBit(Field::vib) | fieldBit(Field::am) | fieldBit(Field::egt) | fieldBit(Field::ksr);
-    case 0x40: return fieldBit(Field::ksl) | fieldBit(Field::tl);
-    case 0x60: return fieldBit(Field::ar) | fieldBit(Field::dr);
-    case 0x80: return fieldBit(Field::sl) | fieldBit(Field::rr);
-    case 0xE0: return fieldBit(Field::wave);
-    case 0xA0: return fieldBit(Field::freq);
-    case 0xB0: return fieldBit(Field::freq) | fieldBit(Field::key);
-    case 0xC0: return fieldBit(Field::feedback) | fieldBit(Field::connection);
+    case 0x20: return bit(Field::mult) | bit(Field::vib) | bit(Field::am) | bit(Field::egt) | bit(Field::ksr);
+    case 0x40: return bit(Field::ksl) | bit(Field::tl);
+    case 0x60: return bit(Field::ar) | bit(Field::dr);
+    case 0x80: return bit(Field::sl) | bit(Field::rr);
+    case 0xE0: return bit(Field::wave);
+    case 0xA0: return bit(Field::freq);
+    case 0xB0: return bit(Field::freq) | bit(Field::key);
+    case 0xC0: return bit(Field::feedback) | bit(Field::connection);
     default: return 0;
     }
 }
 
-static std::uint8_t groupOf(std::uint8_t reg) { return (reg >= 0xA0 && reg < 0xE0) ? (reg & 0xF0) : (reg & 0xE0); }
-
 void Opl2::write(std::uint8_t reg, std::uint8_t value, unsigned clockInSample) {
-    switch (reg) {
-    case 0x01: waveSelect_ = (value & 0x20) != 0; return;
-    case 0x08:
-        noteSelect_ = (value & 0x40) != 0;
-        for (auto& op : ops_) refresh(op);
+    if (reg == 0x01 || reg == 0x08 || reg == 0xBD || (reg >= 0x02 && reg <= 0x04)) {
+        writeGlobal(reg, value);
         return;
-    case 0xBD:
-        deepTremolo_ = (value & 0x80) != 0;
-        deepVibrato_ = (value & 0x40) != 0;
-        rhythm_ = value & 0x3F;
-        return;
-    default: break;
     }
     const std::uint32_t slots = slotsOf(reg);
-    if (slots == 0) return;
+    if (slots == 0) return; // not decoded
     const std::uint8_t group = groupOf(reg);
     if (group == 0xE0 && !waveSelect_) return; // waveform registers locked
     const std::uint16_t fields = fieldsOf(group);
@@ -168,19 +184,39 @@ void Opl2::write(std::uint8_t reg, std::uint8_t value, unsigned clockInSample) {
         const auto slot = static_cast<unsigned>(std::countr_zero(rest));
         std::uint16_t late = 0;
         for (std::uint16_t f = fields; f; f &= f - 1) {
-            const auto field = static_cast<unsigned>(std::countr_zero(f));
-            if (clockInSample >= slotReadClock(field, slot)) late |= 1u << field;
+            const auto field = static_cast<Field>(std::countr_zero(f));
+            if (clockInSample >= readClock(field, slot)) late |= bit(field);
         }
         if (late && pendingCount_ < pending_.size())
             pending_[pendingCount_++] = {group, value, static_cast<std::uint8_t>(slot), late};
         else
             late = 0;
-        if (fields & ~late) applyToSlot(ops_[slot], group, value, fields & ~late);
+        if (fields & ~late) applyToSlot(ops_[slot], group, value, static_cast<std::uint16_t>(fields & ~late));
+    }
+}
+
+void Opl2::writeGlobal(std::uint8_t reg, std::uint8_t value) {
+    switch (reg) {
+    case 0x01: waveSelect_ = (value & 0x20) != 0; break;
+    case 0x02:
+    case 0x03:
+    case 0x04: timers_[reg - 0x02] = value; break;
+    case 0x08:
+        noteSelect_ = (value & 0x40) != 0;
+        for (auto& op : ops_) refresh(op);
+        break;
+    case 0xBD:
+        deepTremolo_ = (value & 0x80) != 0;
+        deepVibrato_ = (value & 0x40) != 0;
+        rhythm_ = value & 0x3F;
+        break;
+    default: break;
     }
 }
 
 void Opl2::applyToSlot(Operator& op, std::uint8_t group, std::uint8_t value, std::uint16_t fields) {
-    const auto has = [fields](Field f) { return (fields & fieldBit(f)) != 0; };
+    wake(channelOfSlot(static_cast<unsigned>(&op - ops_.data())));
+    const auto has = [fields](Field f) { return (fields & bit(f)) != 0; };
     switch (group) {
     case 0x20:
         if (has(Field::am)) op.am = value & 0x80;
@@ -203,7 +239,7 @@ void Opl2::applyToSlot(Operator& op, std::uint8_t group, std::uint8_t value, std
         break;
     case 0xE0: op.wave = value & 0x03; break;
     case 0xA0: op.fnum = static_cast<std::uint16_t>((op.fnum & 0x300) | value); break;
-    case 0xB0: {
+    case 0xB0:
         if (has(Field::freq)) {
             op.fnum = static_cast<std::uint16_t>((op.fnum & 0xFF) | ((value & 0x03) << 8));
             op.block = (value >> 2) & 0x07;
@@ -212,15 +248,15 @@ void Opl2::applyToSlot(Operator& op, std::uint8_t group, std::uint8_t value, std
             const bool key = value & 0x20;
             if (key && !op.key) {
                 op.eg = EgPhase::attack;
-                op.phase = 0;
-                op.keyedOn = true;
+                op.phaseReset = true;
+                op.keyChanged = true;
             } else if (!key && op.key) {
                 op.eg = EgPhase::release;
+                op.keyChanged = true;
             }
             op.key = key;
         }
         break;
-    }
     case 0xC0:
         if (has(Field::feedback)) op.feedback = (value >> 1) & 0x07;
         if (has(Field::connection)) op.additive = value & 0x01;
@@ -232,72 +268,69 @@ void Opl2::applyToSlot(Operator& op, std::uint8_t group, std::uint8_t value, std
 
 void Opl2::refresh(Operator& op) const {
     op.increment = (((static_cast<std::uint32_t>(op.fnum) << op.block) >> 1) * op.mult2) >> 1;
+    op.step = phaseIncrement(op);
     const unsigned noteBit = noteSelect_ ? (op.fnum >> 8) & 1 : (op.fnum >> 9) & 1;
     const unsigned keyScale = 2u * op.block + noteBit;
     op.keyScale = static_cast<std::uint8_t>(op.ksr ? keyScale : keyScale >> 2);
     op.sustainLevel = op.sl == 15 ? 31 : op.sl;
-    int ksl = 4 * tables().keyScaleLevel[op.fnum >> 6] - 32 * (8 - op.block);
-    ksl = std::max(ksl, 0);
-    static constexpr std::uint8_t kslShift[4] = {8, 1, 2, 0}; // 0: off, 1: 3 dB/oct, 2: 1.5, 3: 6
-    op.attenuation = static_cast<std::uint16_t>(4 * op.tl + (ksl >> kslShift[op.ksl]));
+    const int raw = std::max(4 * tables_->keyScaleLevel[op.fnum >> 6] - 32 * (8 - op.block), 0);
+    // KSL 1 is 3 dB/octave (half), 2 is 1.5 dB/octave (quarter), 3 is the full 6 dB/octave.
+    static constexpr std::uint8_t kslShift[4] = {16, 1, 2, 0};
+    op.attenuation = static_cast<std::uint16_t>(4 * op.tl + (raw >> kslShift[op.ksl]));
+    const auto effective = [&op](unsigned r) {
+        return static_cast<std::uint8_t>(r ? std::min(4 * r + op.keyScale, 63u) : 0);
+    };
+    // A running attack at the top rate holds its level; the jump happens at the key-on only.
+    op.instantAttack = op.ar != 0 && 4 * op.ar + op.keyScale >= 60;
+    op.rate[static_cast<unsigned>(EgPhase::attack)] = op.instantAttack ? 0 : effective(op.ar);
+    op.rate[static_cast<unsigned>(EgPhase::decay)] = effective(op.dr);
+    op.rate[static_cast<unsigned>(EgPhase::sustain)] = op.egt ? 0 : effective(op.rr);
+    op.rate[static_cast<unsigned>(EgPhase::release)] = effective(op.rr);
 }
 
-// ---- per-sample computation ----------------------------------------------------------------------
+// ---- envelope generator --------------------------------------------------------------------------
 
-unsigned Opl2::stepShift(unsigned rate, unsigned keyScale) const {
-    if (rate == 0) return 0;
-    const unsigned effective = 4 * rate + keyScale;
-    const unsigned hi = std::min(effective >> 2, 15u);
-    const unsigned lo = effective & 3;
-    if (hi < 12) {
-        if (!egTick_) return 0;
-        const unsigned h = hi + egZeros_;
-        return (h == 12 || (h == 13 && lo >= 2) || (h == 14 && (lo & 1))) ? 1 : 0;
-    }
-    // The fraction lo spreads over the four-tick cycle in bit-reversed order of the counter.
-    const unsigned spread = ((egPhase2_ & 1) << 1) | (egPhase2_ >> 1);
-    unsigned shift = std::min(hi - 12 + (spread < lo ? 1u : 0u), 3u);
-    if (shift == 0) shift = egTick_ ? 1 : 0;
-    return shift;
+// The step this sample for an effective rate (4·R + key scale): 0 for none, else log2(step) + 1.
+unsigned Opl2::stepShift(unsigned rate) const {
+    if (rate < 48) return (egClock_.slowSteps >> rate) & 1;
+    // Rates 48-63: a base step of 2^(hi−12) every sample, raised by one for lo of the four ticks
+    // of the counter cycle; where the base is zero only the ticks step.
+    const unsigned shift = std::min((rate >> 2) - 12 + (egClock_.spread < (rate & 3) ? 1u : 0u), 3u);
+    return shift ? shift : (egClock_.tick ? 1 : 0);
 }
 
-void Opl2::clockEnvelope(Operator& op) const {
-    if (op.keyedOn) {
-        op.keyedOn = false;
-        if (op.ar != 0 && 4 * op.ar + op.keyScale >= 60) op.level = 0;
-    }
-    if (op.eg != EgPhase::attack && op.level >= 504) {
-        op.level = 511;
+inline void Opl2::clockEnvelope(Operator& op) const {
+    if (op.keyChanged) {
+        // The clock that takes a key-on or key-off only changes the phase (a key-on at the top attack
+        // rate also jumps straight to full level); the steps begin on the next clock.
+        op.keyChanged = false;
+        if (op.eg == EgPhase::attack && op.instantAttack) op.level = 0;
         return;
     }
-    switch (op.eg) {
-    case EgPhase::attack: {
-        if (op.level == 0) {
-            op.eg = EgPhase::decay;
-            break;
-        }
-        if (4 * op.ar + op.keyScale >= 60) break;
-        if (const unsigned shift = stepShift(op.ar, op.keyScale)) {
-            const int level = op.level;
-            op.level = static_cast<std::uint16_t>((level + ((~level * (1 << (shift - 1))) >> 3)) & 511);
-        }
-        break;
+    if (op.eg != EgPhase::attack && op.level >= 504) {
+        op.level = 511; // envelope off
+        return;
     }
-    case EgPhase::decay:
-        if ((op.level >> 4) == op.sustainLevel) {
-            op.eg = EgPhase::sustain;
-            break;
-        }
-        if (const unsigned shift = stepShift(op.dr, op.keyScale)) op.level += 1 << (shift - 1);
-        break;
-    case EgPhase::sustain:
-        if (op.egt) break;
-        [[fallthrough]];
-    case EgPhase::release:
-        if (const unsigned shift = stepShift(op.rr, op.keyScale)) op.level += 1 << (shift - 1);
-        break;
+    if (op.eg == EgPhase::attack && op.level == 0) {
+        op.eg = EgPhase::decay;
+        return;
+    }
+    if (op.eg == EgPhase::decay && (op.level >> 4) == op.sustainLevel) {
+        op.eg = EgPhase::sustain;
+        return;
+    }
+    const unsigned shift = stepShift(op.rate[static_cast<unsigned>(op.eg)]);
+    if (shift == 0) return;
+    if (op.eg == EgPhase::attack) {
+        // An exponential approach: each step takes away 1/8, 1/4 or 1/2 of the remaining level.
+        const int level = op.level;
+        op.level = static_cast<std::uint16_t>((level + ((~level * (1 << (shift - 1))) >> 3)) & 511);
+    } else {
+        op.level = static_cast<std::uint16_t>(op.level + (1u << (shift - 1)));
     }
 }
+
+// ---- operators -----------------------------------------------------------------------------------
 
 std::uint32_t Opl2::phaseIncrement(const Operator& op) const {
     if (!op.vib || vibratoShift_ >= 8) return op.increment;
@@ -306,102 +339,158 @@ std::uint32_t Opl2::phaseIncrement(const Operator& op) const {
     return (((fnum << op.block) >> 1) * op.mult2) >> 1;
 }
 
-unsigned Opl2::attenuationOf(const Operator& op) const {
-    const unsigned a = op.level + op.attenuation + (op.am ? tremolo_ : 0u);
-    return std::min(a, 511u);
+unsigned Opl2::totalAttenuation(const Operator& op) const {
+    return std::min(op.level + op.attenuation + (op.am ? tremolo_ : 0u), 511u);
 }
 
-int Opl2::operatorOutput(const Operator& op, unsigned phase, unsigned attenuation) const {
-    phase &= 1023;
-    unsigned q = phase & 255;
-    bool negative = false;
-    switch (op.wave) {
-    case 0:
-        if (phase & 256) q ^= 255;
-        negative = phase & 512;
-        break;
-    case 1:
-        if (phase & 512) return 0;
-        if (phase & 256) q ^= 255;
-        break;
-    case 2:
-        if (phase & 256) q ^= 255;
-        break;
-    default:
-        if (phase & 256) return 0;
-        break;
-    }
-    const Tables& t = tables();
-    const unsigned e = t.logSin[q] + 8 * attenuation;
-    const int m = e >= 4096 ? 0 : t.expDouble[e & 255] >> (e >> 8);
-    return negative ? ~m : m;
+inline int Opl2::operatorOutput(unsigned wave, unsigned phase, unsigned attenuation) const {
+    const unsigned entry = tables_->wave[wave][phase & 1023];
+    // Muted entries are far beyond the 4096 at which the exponent has shifted everything out.
+    const unsigned e = (entry & 0x7FFF) + 8 * attenuation;
+    const int m = tables_->expDouble[e & 255] >> std::min(e >> 8, 31u);
+    return m ^ -static_cast<int>(entry >> 15); // one's complement: the negative half never reaches −0
 }
+
+// The output of an operator at full attenuation: its magnitude is 0, only the sign of the sine's
+// negative half survives (as −0 = −1).
+int Opl2::silentOutput(unsigned wave, unsigned phase) {
+    return (wave == 0 && (phase & 512)) ? -1 : 0;
+}
+
+// ---- sleeping channels ---------------------------------------------------------------------------
+
+// A channel whose operators are both off and whose phases advance at a fixed rate does nothing
+// audible until a register write reaches it; it is not computed meanwhile. Its phases and the last
+// outputs of its modulator (only their signs survive at full attenuation) are brought up to date
+// when it wakes. Feedback on a sine modulator feeds those signs back, so such a channel stays awake.
+bool Opl2::canSleep(unsigned ch) const {
+    const Operator& mod = ops_[modulatorSlot(ch)];
+    const Operator& car = ops_[modulatorSlot(ch) + 3];
+    return mod.off() && car.off() && !mod.keyChanged && !car.keyChanged && !mod.vib && !car.vib &&
+           (mod.feedback == 0 || mod.wave != 0);
+}
+
+void Opl2::wake(unsigned ch) {
+    if (!(asleep_ & (1u << ch))) return;
+    asleep_ = static_cast<std::uint16_t>(asleep_ & ~(1u << ch));
+    const std::uint64_t elapsed = sample_ - asleepSince_[ch];
+    if (elapsed == 0) return;
+    const auto advance = [](std::uint32_t phase, std::uint32_t increment, std::uint64_t samples) {
+        return static_cast<std::uint32_t>((phase + std::uint64_t{increment} * samples) & 0x7FFFF);
+    };
+    Operator& mod = ops_[modulatorSlot(ch)];
+    Operator& car = ops_[modulatorSlot(ch) + 3];
+    mod.out2 = elapsed >= 2 ? static_cast<std::int16_t>(
+                                  silentOutput(mod.wave, advance(mod.phase, mod.increment, elapsed - 2) >> 9))
+                            : mod.out1;
+    mod.out1 = static_cast<std::int16_t>(
+        silentOutput(mod.wave, advance(mod.phase, mod.increment, elapsed - 1) >> 9));
+    if (ch < 3) {
+        previousModulator_[ch] = mod.out1;
+        previousModulatorSum_[ch] = 0;
+    }
+    mod.phase = advance(mod.phase, mod.increment, elapsed);
+    car.phase = advance(car.phase, car.increment, elapsed);
+}
+
+// ---- one sample ----------------------------------------------------------------------------------
 
 std::int16_t Opl2::nextSample() {
-    // Envelope clock: odd samples are ticks; tick j uses the counter of the tick before it.
+    // Envelope clock: odd samples are ticks; tick j works with the counter of the tick before it.
+    // A slow rate (hi < 12) steps on a tick when hi plus the counter's trailing-zero count z is 12
+    // (any lo), 13 (lo 2, 3) or 14 (lo 1, 3).
     const std::uint32_t tickIndex = sample_ >> 1;
-    egTick_ = sample_ & 1;
-    if (tickIndex == 0) {
-        egZeros_ = 0;
-        egPhase2_ = 0;
-    } else {
-        const std::uint32_t t = tickIndex - 1;
-        egPhase2_ = t & 3;
-        egZeros_ = (t & 0x1FFF) ? static_cast<std::uint8_t>(1 + std::countr_zero(t)) : 0;
+    const std::uint32_t t = tickIndex == 0 ? 0 : tickIndex - 1;
+    const unsigned phase2 = t & 3;
+    egClock_.tick = sample_ & 1;
+    egClock_.spread = static_cast<std::uint8_t>(((phase2 & 1) << 1) | (phase2 >> 1));
+    egClock_.slowSteps = 0;
+    if (egClock_.tick && tickIndex != 0 && (t & 0x1FFF) != 0) {
+        const int z = 1 + std::countr_zero(t);
+        std::uint64_t steps = 0;
+        for (const auto& [sum, lows] :
+             {std::pair{12, 0xFull}, std::pair{13, 0xCull}, std::pair{14, 0xAull}}) {
+            const int hi = sum - z;
+            if (hi >= 1 && hi < 12) steps |= lows << (4 * hi);
+        }
+        egClock_.slowSteps = steps;
     }
     // Tremolo: a triangle of 210 steps, one every 64 samples.
-    // The LFO counter is not cleared together with the envelope clock: after reset it runs
-    // lfoLead samples ahead of it (measured on the die).
     const std::uint32_t lfo = sample_ + lfoLead;
     const unsigned tremoloPos = (lfo >> 6) % 210;
     const unsigned triangle = tremoloPos < 105 ? tremoloPos : 210 - tremoloPos;
     tremolo_ = static_cast<std::uint8_t>(deepTremolo_ ? triangle >> 2 : triangle >> 4);
-    // Vibrato: eight steps of 1024 samples: 0, ½, 1, ½, 0, −½, −1, −½ of the range. The increment
+    // Vibrato: eight steps of 1024 samples, 0, ½, 1, ½, 0, −½, −1, −½ of the range. The increment
     // added at the end of this sample makes the next sample's phase, so it takes the next position.
     const unsigned vibratoPos = ((lfo + 1) >> 10) & 7;
-    const bool full = (vibratoPos & 3) == 2;
-    vibratoShift_ = (vibratoPos & 3) == 0 ? 8 : static_cast<std::uint8_t>((full ? 0 : 1) + (deepVibrato_ ? 0 : 1));
-    vibratoDown_ = vibratoPos >= 4;
+    const auto shift = static_cast<std::uint8_t>(
+        (vibratoPos & 3) == 0 ? 8 : ((vibratoPos & 3) == 2 ? 0 : 1) + (deepVibrato_ ? 0 : 1));
+    const bool down = vibratoPos >= 4;
+    if (shift != vibratoShift_ || down != vibratoDown_) {
+        vibratoShift_ = shift;
+        vibratoDown_ = down;
+        for (Operator& op : ops_)
+            if (op.vib) op.step = phaseIncrement(op);
+    }
 
+    // The modulators first, then the carriers: nine independent chains each time.
+    std::array<int, channelCount> modOut{}, modInSum{};
+    const unsigned awake = ~asleep_ & ((1u << channelCount) - 1);
+    for (unsigned ch = 0; ch < channelCount; ++ch) {
+        if (!(awake & (1u << ch))) continue;
+        Operator& mod = ops_[modulatorSlot(ch)];
+        const int feedback = mod.feedback ? (mod.out1 + mod.out2) >> (9 - mod.feedback) : 0;
+        const unsigned phase = (mod.phase >> 9) + static_cast<unsigned>(feedback);
+        // An operator whose envelope is off still modulates with its −0 but adds nothing to the sum.
+        const bool off = mod.off();
+        const int out =
+            off ? silentOutput(mod.wave, phase) : operatorOutput(mod.wave, phase, totalAttenuation(mod));
+        mod.out2 = mod.out1;
+        mod.out1 = static_cast<std::int16_t>(out);
+        modOut[ch] = out;
+        modInSum[ch] = off ? 0 : out;
+    }
+    for (unsigned ch = 0; ch < 3; ++ch) {
+        if (!(awake & (1u << ch))) continue;
+        std::swap(modOut[ch], previousModulator_[ch]);
+        std::swap(modInSum[ch], previousModulatorSum_[ch]);
+    }
     std::int32_t sum = lateCarriers_;
     std::int32_t lateCarriers = 0;
     for (unsigned ch = 0; ch < channelCount; ++ch) {
-        Operator& mod = ops_[modulatorSlot(ch)];
-        Operator& car = ops_[modulatorSlot(ch) + 3];
-        const bool modOff = mod.eg != EgPhase::attack && mod.level == 511;
-        const bool carOff = car.eg != EgPhase::attack && car.level == 511;
-        int feedback = 0;
-        if (mod.feedback) feedback = (mod.out1 + mod.out2) >> (9 - mod.feedback);
-        const int modOut =
-            operatorOutput(mod, (mod.phase >> 9) + static_cast<unsigned>(feedback), attenuationOf(mod));
-        mod.out2 = mod.out1;
-        mod.out1 = static_cast<std::int16_t>(modOut);
-        // An operator whose envelope is off still modulates with its −0 but adds nothing to the sum.
-        int heard = modOut;
-        int heardInSum = modOff ? 0 : modOut;
-        if (ch < 3) {
-            heard = previousModulator_[ch];
-            heardInSum = previousModulatorSum_[ch];
-            previousModulator_[ch] = static_cast<std::int16_t>(modOut);
-            previousModulatorSum_[ch] = static_cast<std::int16_t>(modOff ? 0 : modOut);
+        if (!(awake & (1u << ch))) continue;
+        const Operator& car = ops_[modulatorSlot(ch) + 3];
+        int out = 0;
+        if (!car.off()) {
+            const unsigned phase = (car.phase >> 9) + (car.additive ? 0u : static_cast<unsigned>(modOut[ch]));
+            out = operatorOutput(car.wave, phase, totalAttenuation(car));
         }
-        const unsigned carPhase = (car.phase >> 9) + (car.additive ? 0u : static_cast<unsigned>(heard));
-        const int carOut = carOff ? 0 : operatorOutput(car, carPhase, attenuationOf(car));
-        if (car.additive) sum += heardInSum;
-        // The carriers of channels 6-8 reach the accumulator after it has been handed to the DAC.
-        if (ch < 6)
-            sum += carOut;
-        else
-            lateCarriers += carOut;
-
-        clockEnvelope(mod);
-        clockEnvelope(car);
-        mod.phase = (mod.phase + phaseIncrement(mod)) & 0x7FFFF;
-        car.phase = (car.phase + phaseIncrement(car)) & 0x7FFFF;
+        // The carriers of channels 6-8 reach the accumulator after it has gone to the DAC.
+        (ch < 6 ? sum : lateCarriers) += out;
+        if (car.additive) sum += modInSum[ch];
+    }
+    for (unsigned rest = awake; rest; rest &= rest - 1) {
+        const unsigned ch = static_cast<unsigned>(std::countr_zero(rest));
+        for (Operator* op : {&ops_[modulatorSlot(ch)], &ops_[modulatorSlot(ch) + 3]}) {
+            // An envelope that is off stays off until the next key-on, a sustained one holds.
+            const bool holds = op->off() || (op->eg == EgPhase::sustain && op->egt);
+            if (!holds || op->keyChanged) clockEnvelope(*op);
+            // A key-on clears the accumulator when it is next advanced: the key-on sample itself
+            // still sounds the old phase, the one after it is one increment from zero.
+            op->phase = ((op->phaseReset ? 0 : op->phase) + op->step) & 0x7FFFF;
+            op->phaseReset = false;
+        }
     }
     lateCarriers_ = lateCarriers;
     ++sample_;
+    for (unsigned ch = 0; ch < channelCount; ++ch) {
+        if ((awake & (1u << ch)) && canSleep(ch)) {
+            asleep_ = static_cast<std::uint16_t>(asleep_ | (1u << ch));
+            asleepSince_[ch] = sample_;
+        }
+    }
 
+    // Writes that came too late for some slots of this sample reach them now.
     for (std::size_t i = 0; i < pendingCount_; ++i) {
         const PendingWrite& w = pending_[i];
         applyToSlot(ops_[w.slot], w.group, w.value, w.fields);

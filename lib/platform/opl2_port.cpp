@@ -10,7 +10,9 @@ namespace {
 // before this fills.
 constexpr std::size_t handOverThreshold = 4096;
 
-std::uint64_t sampleAt(Ticks t) { return std::uint64_t(std::max<Ticks>(t, 0) / Opl2Port::ticksPerSample); }
+std::uint64_t sampleAt(Ticks t) {
+    return std::uint64_t(std::max<Ticks>(t, 0) / Opl2Port::ticksPerSample);
+}
 
 } // namespace
 

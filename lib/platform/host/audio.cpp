@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdio>
+#include <fcntl.h>
 #include <soxr.h>
+#include <unistd.h>
 
 #include "platform/opl2.h"
 
@@ -15,11 +18,13 @@ namespace {
 // How the fill level is smoothed before it steers: long against the beat of the PC's retrace-sized
 // deliveries with the device's own block size (tens of Hz), short against the clocks' drift (minutes).
 constexpr double smoothingSeconds = 1.0;
-// The proportional term reaches the bound at half the target off; with the ring's dynamics (fill
-// changes by correction × rate per second) that is a time constant of about half a minute. The
-// integral's time is chosen for a well-damped loop on top of that (no overshoot worth hearing).
-constexpr double fullCorrectionAtError = 0.5;
-constexpr double integralSeconds = 65;
+// The proportional term reaches the bound at a quarter of the target off; with the ring's dynamics
+// (the fill changes by correction × rate per second, 50 targets' worth of correction a second) that
+// is a time constant of about 17 s, and a clock 150 ppm off costs an eighth of the target until the
+// integral has learnt it. The integral's time makes the loop well damped (ζ ≈ 0.7: no overshoot
+// worth the name).
+constexpr double fullCorrectionAtError = 0.25;
+constexpr double integralSeconds = 33;
 
 // A display frame: how much the PC's thread hands over at a time in realtime.
 constexpr double frameSeconds = 1.0 / 70.086;
@@ -82,8 +87,11 @@ double RateSteering::observe(double fill, double seconds) {
     double error = (smoothed_ - target_) / target_;
     double kp = max_ / fullCorrectionAtError;
     double ki = kp / integralSeconds;
-    // The integral alone may not claim more than the whole bound (no wind-up behind the clamp).
-    integral_ = std::clamp(integral_ + error * seconds, -max_ / ki, max_ / ki);
+    // No wind-up behind the clamp: while the bound holds the correction, the integral learns nothing
+    // that would push it further out, and on its own it never claims more than the whole bound.
+    double integral = std::clamp(integral_ + error * seconds, -max_ / ki, max_ / ki);
+    double wanted = -(kp * error + ki * integral);
+    if (std::abs(wanted) <= max_ || std::abs(integral) < std::abs(integral_)) integral_ = integral;
     correction_ = std::clamp(-(kp * error + ki * integral_), -max_, max_);
     return correction_;
 }
@@ -134,19 +142,28 @@ void Resampler::process(const std::int16_t* in, std::size_t count, std::vector<f
     }
 }
 
-double Resampler::delay() const {
-    return soxr_ ? soxr_delay(soxr_) : 0;
+void Resampler::finish(std::vector<float>& out) {
+    if (!soxr_) return;
+    for (;;) {
+        const std::size_t room = 1024;
+        std::size_t first = out.size(), made = 0;
+        out.resize(first + room);
+        soxr_error_t error = soxr_process(soxr_, nullptr, 0, nullptr, out.data() + first, room, &made);
+        out.resize(first + made);
+        if (error || made < room) return;
+    }
 }
 
 // ---- the stream --------------------------------------------------------------------------------
 
 namespace {
 
-// The ring must outlast one PC delivery plus one device block in the worst phase of the two, with room
-// for the host's scheduling on top: below that the device would catch it empty.
+// Just before a device block the ring holds, on average, the target and half a block; a PC delivery
+// (a frame, 14 ms) may come at any phase of the device's blocks, and the ring must still hold a whole
+// block then, with a few ms to spare for the host's scheduling.
 std::size_t targetFill(double rate, std::size_t deviceBufferFrames) {
     return std::max(seconds(AudioStream::targetSeconds, rate),
-                    deviceBufferFrames / 2 + seconds(frameSeconds / 2 + 0.005, rate));
+                    deviceBufferFrames / 2 + seconds(frameSeconds + 0.003, rate));
 }
 
 } // namespace
@@ -164,6 +181,8 @@ void AudioStream::takeSamples(const std::int16_t* samples, std::size_t count) {
     std::size_t before = ring_.fill();
     resampled_.clear();
     resampler_.process(samples, count, resampled_);
+    expectedOut_ += double(count) * outputRate_ / pc::Opl2::sampleRate * (1 + steering_.correction());
+    samplesOut_ += resampled_.size();
     std::size_t pushed = ring_.push(resampled_.data(), resampled_.size());
     if (pushed < resampled_.size()) dropped_.fetch_add(resampled_.size() - pushed, std::memory_order_relaxed);
     std::size_t after = ring_.fill();
@@ -175,18 +194,32 @@ void AudioStream::takeSamples(const std::int16_t* samples, std::size_t count) {
     correction_.store(c, std::memory_order_relaxed);
 }
 
+void AudioStream::finish() {
+    resampled_.clear();
+    resampler_.finish(resampled_);
+    std::size_t pushed = ring_.push(resampled_.data(), resampled_.size());
+    if (pushed < resampled_.size()) dropped_.fetch_add(resampled_.size() - pushed, std::memory_order_relaxed);
+}
+
 void AudioStream::render(float* out, std::size_t count) {
     std::size_t fill = ring_.fill();
+    // The ring's level is a double sawtooth about its mean (the target): up by a frame at each PC
+    // delivery, down by a block at each call here. It first reaches `start` at a delivery, and this call
+    // comes on average half a block later, so playing from there puts the mean on the target.
+    std::size_t start = target_ + seconds(frameSeconds / 2, outputRate_);
     if (!primed_) {
-        // Just before a block the ring holds, on average, the target plus half a block.
-        if (fill < target_ + count / 2) {
+        // A ring that filled further while the device was busy is cut back to `start`: working the
+        // surplus off would cost the steering a minute.
+        if (fill < start) {
             std::fill(out, out + count, 0.0f);
             return;
         }
+        ring_.discard(fill - start);
         primed_ = true;
         playing_.store(true, std::memory_order_release);
+    } else if (fill > start + seconds(overfullSeconds, outputRate_)) {
+        ring_.discard(fill - start);
     }
-    if (fill > target_ + seconds(overfullSeconds, outputRate_)) ring_.discard(fill - target_);
     std::size_t got = ring_.pop(out, count);
     if (got < count) {
         std::fill(out + got, out + count, 0.0f);
@@ -197,12 +230,43 @@ void AudioStream::render(float* out, std::size_t count) {
 }
 
 double AudioStream::latencySeconds() const {
-    return (double(target_) + double(deviceBufferFrames_) + resampler_.delay()) / outputRate_;
+    double heldBack = std::max(0.0, expectedOut_ - double(samplesOut_));
+    return (double(target_) + double(deviceBufferFrames_) + heldBack) / outputRate_;
 }
 
 // ---- the device --------------------------------------------------------------------------------
 
+namespace {
+
+// ALSA's library reports a missing card on stderr by itself, several lines of it, before SDL gets to
+// say no; the user is to get the host's one line instead. Only around opening the device, while no
+// other thread writes.
+class QuietStderr {
+  public:
+    QuietStderr() {
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+        if (null >= 0) ::close(null);
+    }
+    ~QuietStderr() {
+        std::fflush(stderr);
+        if (saved_ < 0) return;
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+  private:
+    int saved_ = -1;
+};
+
+} // namespace
+
 std::unique_ptr<AudioOutput> AudioOutput::open(std::string* error) {
+    QuietStderr quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         if (error) *error = SDL_GetError();
         return nullptr;
@@ -212,7 +276,7 @@ std::unique_ptr<AudioOutput> AudioOutput::open(std::string* error) {
     want.freq = 48'000; // a suggestion: the device keeps its own rate, and we resample to it
     want.format = AUDIO_F32SYS;
     want.channels = 1;
-    want.samples = 512; // about 11 ms: the device buffer is part of the latency
+    want.samples = 256; // about 5 ms: the device buffer is part of the latency
     want.callback = &AudioOutput::callback;
     want.userdata = output.get();
     SDL_AudioSpec have{};
@@ -235,6 +299,7 @@ AudioOutput::~AudioOutput() {
     if (device_ == 0) return;
     // The last samples are still in the ring: let them play (bounded, in case the device has stopped).
     if (stream_ && stream_->ok()) {
+        stream_->finish();
         Uint32 limit = Uint32(1000 * (2 * stream_->latencySeconds())) + 20;
         for (Uint32 waited = 0; stream_->ringFill() > 0 && waited < limit; waited += 5) SDL_Delay(5);
         SDL_Delay(Uint32(1000 * stream_->latencySeconds())); // and the device's own buffer

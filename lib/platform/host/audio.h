@@ -84,7 +84,8 @@ class Resampler {
     void setCorrection(double correction, std::size_t slew);
     // Resamples all of `in`; the output is appended to `out` (as much as the filter lets out so far).
     void process(const std::int16_t* in, std::size_t count, std::vector<float>& out);
-    double delay() const; // in output samples
+    // The input has ended: what the filter still holds back is appended to `out`.
+    void finish(std::vector<float>& out);
     double nominalRatio() const { return inputRate_ / outputRate_; }
 
   private:
@@ -97,7 +98,7 @@ class Resampler {
 // SampleSink, the device's callback calls render(). Kept apart from SDL so it can be driven by a test.
 class AudioStream final : public pc::SampleSink {
   public:
-    static constexpr double targetSeconds = 0.020; // the ring's fill level to keep (before the device buffer)
+    static constexpr double targetSeconds = 0.022; // the ring's fill level to keep (before the device buffer)
 
     AudioStream(double outputRate, std::size_t deviceBufferFrames);
     bool ok() const { return resampler_.ok(); }
@@ -105,6 +106,8 @@ class AudioStream final : public pc::SampleSink {
 
     // The PC's thread.
     void takeSamples(const std::int16_t* samples, std::size_t count) override;
+    // The PC's thread, once the program has ended: what the resampler holds back goes to the ring too.
+    void finish();
     // The device's thread: exactly `count` samples, silence where the ring has none. Never waits.
     void render(float* out, std::size_t count);
 
@@ -113,7 +116,8 @@ class AudioStream final : public pc::SampleSink {
     double correction() const { return correction_.load(std::memory_order_relaxed); }
     std::uint64_t underruns() const { return underruns_.load(std::memory_order_relaxed); }
     std::uint64_t samplesDropped() const { return dropped_.load(std::memory_order_relaxed); }
-    // From a sample's due time to its leaving the device, on average.
+    // From a sample's arrival to its leaving the device, on average: the ring's target, the device's
+    // buffer and what the resampler's filter holds back. The PC's thread.
     double latencySeconds() const;
 
   private:
@@ -124,6 +128,8 @@ class AudioStream final : public pc::SampleSink {
     SampleRing ring_;
     RateSteering steering_;
     std::vector<float> resampled_;
+    double expectedOut_ = 0;           // producer only: what the input would make through an empty filter
+    std::uint64_t samplesOut_ = 0;     // producer only
     bool primed_ = false;              // consumer only: playing from the ring (false: letting it fill)
     std::atomic<bool> playing_{false}; // the consumer's primed_, for the producer to see
     bool wasPlaying_ = false;          // producer only

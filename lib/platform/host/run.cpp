@@ -6,13 +6,16 @@
 #include <unistd.h>
 #include <variant>
 
+#include "platform/host/audio.h"
 #include "platform/host/front_end.h"
 #include "platform/host/key_script.h"
 #include "platform/host/options.h"
 #include "platform/host/png.h"
+#include "platform/host/sound_record.h"
 #include "platform/host/text_screen_out.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
+#include "platform/opl2_port.h"
 #include "platform/runtime.h"
 #include "platform/vga.h"
 #include "platform/vga_render.h"
@@ -171,14 +174,36 @@ int runDosProgram(int argc, char** argv, const ProgramInfo& info, pc::Procedure 
         }
     }
 
+    std::unique_ptr<Recording> recording;
+    if (!options.record.empty()) {
+        std::string error;
+        recording = Recording::create(options.record, &error);
+        if (!recording) {
+            std::fprintf(stderr, "%s: cannot record: %s\n", info.name, error.c_str());
+            return 1;
+        }
+    }
+
     std::unique_ptr<FrontEnd> frontEnd =
         options.display == Display::none ? nullptr : openFrontEnd(options.display, info.name);
     pc::Speed speed = options.speed.value_or(frontEnd ? pc::Speed::realtime : pc::Speed::fast);
+
+    // The sound card only keeps pace with emulated time in realtime; a fast run is heard by nobody
+    // (a recording takes the chip's samples whatever the speed).
+    std::unique_ptr<AudioOutput> audio;
+    if (speed == pc::Speed::realtime && options.audio == Audio::automatic) {
+        std::string error;
+        audio = AudioOutput::open(&error);
+        if (!audio)
+            std::fprintf(stderr, "%s: no sound card (%s); running silent\n", info.name, error.c_str());
+    }
 
     // Without a screen nobody can type, so a missing script is a script that is used up at once.
     Surroundings surroundings(info.name, frontEnd.get(), std::move(script.items), options.keys || !frontEnd);
     pc::attachHost(nullptr);
     pc::resetMachine();
+    if (recording) pc::opl2Port().addListener(recording.get());
+    if (audio) pc::opl2Port().addListener(&audio->sink());
     showShellPrompt(info.name);
     pc::attachHost(&surroundings);
     pc::setSpeed(speed);
@@ -186,6 +211,13 @@ int runDosProgram(int argc, char** argv, const ProgramInfo& info, pc::Procedure 
     int exitCode = rt::runProgram(mainBlock);
 
     pc::attachHost(nullptr);
+    pc::opl2Port().catchUp(pc::now()); // what the chip played up to the program's last moment
+    pc::opl2Port().removeListener(recording.get());
+    if (audio) pc::opl2Port().removeListener(&audio->sink());
+    audio.reset(); // lets the last of it play out
+    std::string recordError;
+    if (recording && !recording->finish(&recordError))
+        std::fprintf(stderr, "%s: the recording is incomplete: %s\n", info.name, recordError.c_str());
     if (!options.screenshot.empty()) saveScreenshot(options.screenshot);
     bool screenLeftOnTerminal = frontEnd && frontEnd->finish();
     if (!screenLeftOnTerminal) std::fputs(screenAsText(::isatty(STDOUT_FILENO)).c_str(), stdout);

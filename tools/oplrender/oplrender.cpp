@@ -1,0 +1,128 @@
+// oplrender: plays an OPL2 register script through the YM3812 emulation and writes what the chip
+// outputs, as raw signed 16-bit little-endian samples (.pcm) or as a 16-bit mono WAV file (.wav).
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/host/wav.h"
+#include "platform/opl2.h"
+#include "platform/opl2_script.h"
+
+namespace {
+
+constexpr int exitFailure = 1;
+constexpr int exitUsage = 2;
+
+void printUsage(std::FILE* to) {
+    std::fputs("Usage: oplrender [OPTION]... SCRIPT.regs OUT\n"
+               "Render an OPL2 register script with the YM3812 emulation at 49,716 samples per second.\n"
+               "\n"
+               "OUT ending in .pcm gets raw signed 16-bit little-endian mono samples; OUT ending in .wav\n"
+               "gets a 16-bit mono PCM WAV file. Exactly the script's 'end' count of samples is written.\n"
+               "\n"
+               "Options:\n"
+               "  --timing=WHEN  when the writes reach the chip:\n"
+               "                   sample  each write lands before anything of its sample is computed\n"
+               "                   bus     the bus timing of the die-model recordings: the data strobe of\n"
+               "                           the write at sample s comes 72*s - 86 master clocks after\n"
+               "                           reset, output sample 0 is the first complete DAC frame\n"
+               "                   auto    bus for scripts in a folder named die-model, else sample\n"
+               "                           (the default)\n"
+               "  --bus-timing   the same as --timing=bus\n"
+               "  --help         show this help and exit\n"
+               "\n"
+               "Exit status: 0 on success, 1 if the script cannot be read or is malformed or the output\n"
+               "cannot be written, 2 for a usage error.\n",
+               to);
+}
+
+int usageError(const std::string& message) {
+    std::fprintf(stderr, "oplrender: %s\nTry 'oplrender --help' for more information.\n", message.c_str());
+    return exitUsage;
+}
+
+bool endsWith(const std::string& s, const char* suffix) {
+    const std::size_t n = std::strlen(suffix);
+    return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
+}
+
+bool writePcm(const std::string& path, const std::vector<std::int16_t>& samples, std::string& error) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        error = "cannot create " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    std::vector<unsigned char> bytes(samples.size() * 2);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const auto v = static_cast<std::uint16_t>(samples[i]);
+        bytes[2 * i] = static_cast<unsigned char>(v);
+        bytes[2 * i + 1] = static_cast<unsigned char>(v >> 8);
+    }
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    if (std::fclose(f) != 0 || !ok) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    enum class Timing { automatic, sample, bus } timing = Timing::automatic;
+    std::vector<std::string> operands;
+    bool optionsDone = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (optionsDone || arg.empty() || arg[0] != '-' || arg == "-") {
+            operands.push_back(arg);
+        } else if (arg == "--") {
+            optionsDone = true;
+        } else if (arg == "--help" || arg == "-h") {
+            printUsage(stdout);
+            return 0;
+        } else if (arg == "--bus-timing") {
+            timing = Timing::bus;
+        } else if (arg.rfind("--timing=", 0) == 0) {
+            const std::string when = arg.substr(9);
+            if (when == "auto")
+                timing = Timing::automatic;
+            else if (when == "sample")
+                timing = Timing::sample;
+            else if (when == "bus")
+                timing = Timing::bus;
+            else
+                return usageError("unknown timing '" + when + "' (use sample, bus or auto)");
+        } else {
+            return usageError("unknown option '" + arg + "'");
+        }
+    }
+    if (operands.size() != 2)
+        return usageError(operands.size() < 2 ? "missing operand" : "too many operands");
+    const std::string& scriptPath = operands[0];
+    const std::string& outPath = operands[1];
+    const bool wav = endsWith(outPath, ".wav");
+    if (!wav && !endsWith(outPath, ".pcm")) return usageError("OUT must end in .pcm or .wav: " + outPath);
+
+    std::string error;
+    const auto script = pc::loadOpl2Script(scriptPath, &error);
+    if (!script) {
+        std::fprintf(stderr, "oplrender: %s: %s\n", scriptPath.c_str(), error.c_str());
+        return exitFailure;
+    }
+    if (timing == Timing::automatic) {
+        const auto folder = std::filesystem::path(scriptPath).parent_path().filename();
+        timing = folder == "die-model" ? Timing::bus : Timing::sample;
+    }
+    const auto samples = pc::renderOpl2Script(
+        *script, timing == Timing::bus ? pc::Opl2ScriptTiming::dieBus : pc::Opl2ScriptTiming::sampleStart);
+    const bool ok = wav ? pc::writeWav(outPath, samples.data(), samples.size(), pc::Opl2::sampleRate, &error)
+                        : writePcm(outPath, samples, error);
+    if (!ok) {
+        std::fprintf(stderr, "oplrender: %s\n", error.c_str());
+        return exitFailure;
+    }
+    return 0;
+}
