@@ -113,7 +113,16 @@ void checkAgainstRecord(const std::string& name, const Agreement& measured) {
     EXPECT_GE(measured.snrDb, it->second.snrDb) << name << ": SNR got worse";
 }
 
-TEST(Opl2Reference, DieModelScriptsMatchTheDieModel) {
+// The reference recordings live beside the repository, not in it; a checkout without them has
+// nothing to compare with.
+class Opl2Reference : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!fs::is_directory(referenceDir)) GTEST_SKIP() << "no reference recordings at " << referenceDir;
+    }
+};
+
+TEST_F(Opl2Reference, DieModelScriptsMatchTheDieModel) {
     const auto scripts = scriptsIn(referenceDir / "die-model");
     ASSERT_EQ(scripts.size(), 12u);
     for (const auto& script : scripts) {
@@ -136,7 +145,7 @@ TEST(Opl2Reference, DieModelScriptsMatchTheDieModel) {
     }
 }
 
-TEST(Opl2Reference, TopLevelScriptsAgreeWithTheSoftwareEmulators) {
+TEST_F(Opl2Reference, TopLevelScriptsAgreeWithTheSoftwareEmulators) {
     const auto scripts = scriptsIn(referenceDir);
     ASSERT_EQ(scripts.size(), 12u);
     for (const auto& script : scripts) {
