@@ -73,26 +73,26 @@ class ScratchDirectory {
     std::filesystem::path path_ = std::filesystem::temp_directory_path() / "vyo-appform-bench";
 };
 
-void BM_AppformScriptedRun(benchmark::State& state) {
+// Fast runs for as long as the benchmark wants them; the emulated seconds they covered.
+double fastRuns(benchmark::State& state, double delay, bool fillCoderForm) {
     ScratchDirectory scratch;
     double emulated = 0;
     for (auto _ : state) {
-        Run run = runAppform(pc::Speed::fast, 0, true);
+        Run run = runAppform(pc::Speed::fast, delay, fillCoderForm);
         if (!run.endedWithExit) state.SkipWithError("the run did not end with Exit");
         emulated += run.emulatedSeconds;
     }
+    return emulated;
+}
+
+void BM_AppformScriptedRun(benchmark::State& state) {
+    double emulated = fastRuns(state, 0, true);
     state.counters["emulated_s_per_s"] = benchmark::Counter(emulated, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_AppformScriptedRun)->Unit(benchmark::kMillisecond);
 
 void BM_AppformMinuteOfWaiting(benchmark::State& state) {
-    ScratchDirectory scratch;
-    double emulated = 0;
-    for (auto _ : state) {
-        Run run = runAppform(pc::Speed::fast, 60, false);
-        if (!run.endedWithExit) state.SkipWithError("the run did not end with Exit");
-        emulated += run.emulatedSeconds;
-    }
+    double emulated = fastRuns(state, 60, false);
     state.counters["emulated_s"] = emulated / double(state.iterations());
     state.counters["emulated_s_per_s"] = benchmark::Counter(emulated, benchmark::Counter::kIsRate);
 }
