@@ -17,7 +17,7 @@ const std::map<std::string, std::uint16_t>& namedKeys() {
             {"Enter", pc::key::enter}, {"Esc", pc::key::escape}, {"Backspace", pc::key::backspace},
             {"Tab", pc::key::tab},     {"Up", pc::key::up},      {"Down", pc::key::down},
             {"Left", pc::key::left},   {"Right", pc::key::right}};
-        for (int n = 1; n <= 10; ++n) k["F" + std::to_string(n)] = pc::key::function(n);
+        for (int n = 1; n <= 10; ++n) k[std::string("F").append(std::to_string(n))] = pc::key::function(n);
         return k;
     }();
     return keys;
