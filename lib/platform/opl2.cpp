@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace pc {
 
@@ -17,10 +19,18 @@ struct Opl2Tables {
     std::array<std::uint16_t, 256> expDouble{};
     // Key-scale level by the top four F-number bits, in 0.75 dB units at block 8.
     std::array<std::uint8_t, 16> keyScaleLevel{};
-    // The four waveforms by 10-bit phase: the log-sin value, bit 15 set in the negative half, and
-    // a value beyond any audible attenuation where the waveform is muted.
-    std::array<std::array<std::uint16_t, 1024>, 4> wave{};
-    static constexpr std::uint16_t muted = 0x1FFF;
+    // The four waveforms one after another, 1024 entries each by 10-bit phase: the log-sin value,
+    // bit 15 set in the negative half, and a value beyond any audible attenuation where the
+    // waveform is muted.
+    std::array<std::uint16_t, 4 * 1024> wave{};
+    // A total attenuation of 511 EG units or more leaves nothing of the mantissa (it is shifted down
+    // by 15 octaves or more), so operatorOutput() does not clamp it: the envelope's part is kept at
+    // 511 at most, the tremolo adds up to 26 on top.
+    static constexpr unsigned maxAttenuation = 511 + 26;
+    // Far enough for the exponent to shift every mantissa out (12 octaves down), yet small enough
+    // that even at the largest attenuation the shift stays below 32.
+    static constexpr std::uint16_t muted = 0x0F00;
+    static_assert(((muted + 8 * maxAttenuation) >> 8) < 32 && (muted >> 8) >= 12);
     static constexpr std::uint16_t negative = 0x8000;
 };
 
@@ -39,13 +49,16 @@ Tables buildTables() {
         const auto mantissa = std::lround((std::exp2(j / 256.0) - 1.0) * 1024.0);
         t.expDouble[i] = static_cast<std::uint16_t>(2 * (1024 + mantissa));
     }
+    // operatorOutput() shifts without a clamp: it relies on log-sin values below the muted one.
+    assert(*std::max_element(t.logSin.begin(), t.logSin.end()) < Tables::muted);
     for (unsigned phase = 0; phase < 1024; ++phase) {
         const bool secondHalf = phase & 512, fallingQuarter = phase & 256;
         const std::uint16_t mirrored = t.logSin[fallingQuarter ? 255 - (phase & 255) : phase & 255];
-        t.wave[0][phase] = static_cast<std::uint16_t>(mirrored | (secondHalf ? Tables::negative : 0));
-        t.wave[1][phase] = secondHalf ? Tables::muted : mirrored;                  // half sine
-        t.wave[2][phase] = mirrored;                                               // absolute sine
-        t.wave[3][phase] = fallingQuarter ? Tables::muted : t.logSin[phase & 255]; // rising quarters
+        const auto wave = [&t, phase](unsigned w) -> std::uint16_t& { return t.wave[1024 * w + phase]; };
+        wave(0) = static_cast<std::uint16_t>(mirrored | (secondHalf ? Tables::negative : 0));
+        wave(1) = secondHalf ? Tables::muted : mirrored;                  // half sine
+        wave(2) = mirrored;                                               // absolute sine
+        wave(3) = fallingQuarter ? Tables::muted : t.logSin[phase & 255]; // rising quarters
     }
     // 6 dB per octave of F-number (8 steps of 0.75 dB), the lowest octave 24 dB below the top,
     // rounded up to the next step; the lowest sixteenth has none.
@@ -191,7 +204,7 @@ void Opl2::write(std::uint8_t reg, std::uint8_t value, unsigned clockInSample) {
             pending_[pendingCount_++] = {group, value, static_cast<std::uint8_t>(slot), late};
         else
             late = 0;
-        if (fields & ~late) applyToSlot(ops_[slot], group, value, static_cast<std::uint16_t>(fields & ~late));
+        if (fields & ~late) applyToSlot(slot, group, value, static_cast<std::uint16_t>(fields & ~late));
     }
 }
 
@@ -203,7 +216,10 @@ void Opl2::writeGlobal(std::uint8_t reg, std::uint8_t value) {
     case 0x04: timers_[reg - 0x02] = value; break;
     case 0x08:
         noteSelect_ = (value & 0x40) != 0;
-        for (auto& op : ops_) refresh(op);
+        for (Channel& c : channels_) {
+            refresh(c.mod);
+            refresh(c.car);
+        }
         break;
     case 0xBD:
         deepTremolo_ = (value & 0x80) != 0;
@@ -214,8 +230,14 @@ void Opl2::writeGlobal(std::uint8_t reg, std::uint8_t value) {
     }
 }
 
-void Opl2::applyToSlot(Operator& op, std::uint8_t group, std::uint8_t value, std::uint16_t fields) {
-    wake(channelOfSlot(static_cast<unsigned>(&op - ops_.data())));
+Opl2::Operator& Opl2::slot(unsigned slot) {
+    Channel& c = channels_[channelOfSlot(slot)];
+    return slot % 6 < 3 ? c.mod : c.car;
+}
+
+void Opl2::applyToSlot(unsigned slotIndex, std::uint8_t group, std::uint8_t value, std::uint16_t fields) {
+    wake(channelOfSlot(slotIndex));
+    Operator& op = slot(slotIndex);
     const auto has = [fields](Field f) { return (fields & bit(f)) != 0; };
     switch (group) {
     case 0x20:
@@ -273,6 +295,10 @@ void Opl2::refresh(Operator& op) const {
     const unsigned keyScale = 2u * op.block + noteBit;
     op.keyScale = static_cast<std::uint8_t>(op.ksr ? keyScale : keyScale >> 2);
     op.sustainLevel = op.sl == 15 ? 31 : op.sl;
+    op.tremoloMask = op.am ? 0xFF : 0;
+    op.waveOffset = static_cast<std::uint16_t>(1024 * op.wave);
+    op.feedbackShift = static_cast<std::uint8_t>(9 - op.feedback);
+    op.feedbackMask = op.feedback ? -1 : 0;
     const int raw = std::max(4 * tables_->keyScaleLevel[op.fnum >> 6] - 32 * (8 - op.block), 0);
     // KSL 1 is 3 dB/octave (half), 2 is 1.5 dB/octave (quarter), 3 is the full 6 dB/octave.
     static constexpr std::uint8_t kslShift[4] = {16, 1, 2, 0};
@@ -286,6 +312,14 @@ void Opl2::refresh(Operator& op) const {
     op.rate[static_cast<unsigned>(EgPhase::decay)] = effective(op.dr);
     op.rate[static_cast<unsigned>(EgPhase::sustain)] = op.egt ? 0 : effective(op.rr);
     op.rate[static_cast<unsigned>(EgPhase::release)] = effective(op.rr);
+    settle(op);
+}
+
+void Opl2::settle(Operator& op) {
+    op.levelAttenuation = static_cast<std::uint16_t>(std::min(op.level + op.attenuation, 511));
+    op.off = op.eg != EgPhase::attack && op.level == 511;
+    // An envelope that is off stays off until the next key-on, a sustained one holds.
+    op.eventful = op.keyChanged || op.phaseReset || !(op.off || (op.eg == EgPhase::sustain && op.egt));
 }
 
 // ---- envelope generator --------------------------------------------------------------------------
@@ -339,20 +373,17 @@ std::uint32_t Opl2::phaseIncrement(const Operator& op) const {
     return (((fnum << op.block) >> 1) * op.mult2) >> 1;
 }
 
-unsigned Opl2::totalAttenuation(const Operator& op) const {
-    return std::min(op.level + op.attenuation + (op.am ? tremolo_ : 0u), 511u);
-}
-
-inline int Opl2::operatorOutput(unsigned wave, unsigned phase, unsigned attenuation) const {
-    const unsigned entry = tables_->wave[wave][phase & 1023];
-    // Muted entries are far beyond the 4096 at which the exponent has shifted everything out.
+// At full attenuation (an envelope that is off) the magnitude is 0 and only the sign of the sine's
+// negative half survives, as −0 = −1: the same as silentOutput().
+inline int Opl2::operatorOutput(const Operator& op, unsigned phase) const {
+    const unsigned attenuation = op.levelAttenuation + (tremolo_ & op.tremoloMask); // see maxAttenuation
+    const unsigned entry = tables_->wave[op.waveOffset + (phase & 1023)];
     const unsigned e = (entry & 0x7FFF) + 8 * attenuation;
-    const int m = tables_->expDouble[e & 255] >> std::min(e >> 8, 31u);
+    const int m = tables_->expDouble[e & 255] >> (e >> 8);
     return m ^ -static_cast<int>(entry >> 15); // one's complement: the negative half never reaches −0
 }
 
-// The output of an operator at full attenuation: its magnitude is 0, only the sign of the sine's
-// negative half survives (as −0 = −1).
+// The output of an operator at full attenuation, for a channel that slept through it.
 int Opl2::silentOutput(unsigned wave, unsigned phase) {
     return (wave == 0 && (phase & 512)) ? -1 : 0;
 }
@@ -363,10 +394,11 @@ int Opl2::silentOutput(unsigned wave, unsigned phase) {
 // audible until a register write reaches it; it is not computed meanwhile. Its phases and the last
 // outputs of its modulator (only their signs survive at full attenuation) are brought up to date
 // when it wakes. Feedback on a sine modulator feeds those signs back, so such a channel stays awake.
+// (A pending key change would also keep it awake, but the envelope clock has always just taken it.)
 bool Opl2::canSleep(unsigned ch) const {
-    const Operator& mod = ops_[modulatorSlot(ch)];
-    const Operator& car = ops_[modulatorSlot(ch) + 3];
-    return mod.off() && car.off() && !mod.keyChanged && !car.keyChanged && !mod.vib && !car.vib &&
+    const Operator& mod = channels_[ch].mod;
+    const Operator& car = channels_[ch].car;
+    return mod.off && car.off && !mod.keyChanged && !car.keyChanged && !mod.vib && !car.vib &&
            (mod.feedback == 0 || mod.wave != 0);
 }
 
@@ -378,8 +410,8 @@ void Opl2::wake(unsigned ch) {
     const auto advance = [](std::uint32_t phase, std::uint32_t increment, std::uint64_t samples) {
         return static_cast<std::uint32_t>((phase + std::uint64_t{increment} * samples) & 0x7FFFF);
     };
-    Operator& mod = ops_[modulatorSlot(ch)];
-    Operator& car = ops_[modulatorSlot(ch) + 3];
+    Operator& mod = channels_[ch].mod;
+    Operator& car = channels_[ch].car;
     mod.out2 = elapsed >= 2 ? static_cast<std::int16_t>(
                                   silentOutput(mod.wave, advance(mod.phase, mod.increment, elapsed - 2) >> 9))
                             : mod.out1;
@@ -395,7 +427,8 @@ void Opl2::wake(unsigned ch) {
 
 // ---- one sample ----------------------------------------------------------------------------------
 
-std::int16_t Opl2::nextSample() {
+// The clocks shared by all operators: the envelope clock and the two LFOs, for the sample to come.
+void Opl2::advanceClocks() {
     // Envelope clock: odd samples are ticks; tick j works with the counter of the tick before it.
     // A slow rate (hi < 12) steps on a tick when hi plus the counter's trailing-zero count z is 12
     // (any lo), 13 (lo 2, 3) or 14 (lo 1, 3).
@@ -429,71 +462,77 @@ std::int16_t Opl2::nextSample() {
     if (shift != vibratoShift_ || down != vibratoDown_) {
         vibratoShift_ = shift;
         vibratoDown_ = down;
-        for (Operator& op : ops_)
-            if (op.vib) op.step = phaseIncrement(op);
+        for (Channel& c : channels_)
+            for (Operator* op : {&c.mod, &c.car})
+                if (op->vib) op->step = phaseIncrement(*op);
     }
+}
 
-    // The modulators first, then the carriers: nine independent chains each time.
-    std::array<int, channelCount> modOut{}, modInSum{};
-    const unsigned awake = ~asleep_ & ((1u << channelCount) - 1);
-    for (unsigned ch = 0; ch < channelCount; ++ch) {
-        if (!(awake & (1u << ch))) continue;
-        Operator& mod = ops_[modulatorSlot(ch)];
-        const int feedback = mod.feedback ? (mod.out1 + mod.out2) >> (9 - mod.feedback) : 0;
-        const unsigned phase = (mod.phase >> 9) + static_cast<unsigned>(feedback);
-        // An operator whose envelope is off still modulates with its −0 but adds nothing to the sum.
-        const bool off = mod.off();
+// The envelope and phase steps at the end of a sample.
+inline void Opl2::advance(Operator& op) const {
+    if (op.eventful) {
+        clockEnvelope(op);
+        // A key-on clears the accumulator when it is next advanced: the key-on sample itself still
+        // sounds the old phase, the one after it is one increment from zero.
+        if (op.phaseReset) op.phase = 0;
+        op.phaseReset = false;
+        settle(op);
+    }
+    op.phase = (op.phase + op.step) & 0x7FFFF;
+}
+
+// One channel's part of a sample: its modulator, its carrier, then both operators' steps. The channel
+// number is a template argument so that the operators sit at fixed places and the channel's timing
+// (late modulator, late carrier) is settled when compiling.
+template <unsigned ch>
+inline void Opl2::mixChannel(Mix& mix) {
+    if (asleep_ & (1u << ch)) return;
+    Operator& mod = channels_[ch].mod;
+    Operator& car = channels_[ch].car;
+    const int feedback = ((mod.out1 + mod.out2) & mod.feedbackMask) >> mod.feedbackShift;
+    // An operator whose envelope is off still modulates with its −0 but adds nothing to the sum.
+    int modOut = operatorOutput(mod, (mod.phase >> 9) + static_cast<unsigned>(feedback));
+    int modInSum = mod.off ? 0 : modOut;
+    mod.out2 = mod.out1;
+    mod.out1 = static_cast<std::int16_t>(modOut);
+    // Channels 0-2 hear their modulator one sample late, in FM and in the additive sum.
+    if constexpr (ch < 3) {
+        modOut = std::exchange(previousModulator_[ch], modOut);
+        modInSum = std::exchange(previousModulatorSum_[ch], modInSum);
+    }
+    if (!car.off) {
         const int out =
-            off ? silentOutput(mod.wave, phase) : operatorOutput(mod.wave, phase, totalAttenuation(mod));
-        mod.out2 = mod.out1;
-        mod.out1 = static_cast<std::int16_t>(out);
-        modOut[ch] = out;
-        modInSum[ch] = off ? 0 : out;
-    }
-    for (unsigned ch = 0; ch < 3; ++ch) {
-        if (!(awake & (1u << ch))) continue;
-        std::swap(modOut[ch], previousModulator_[ch]);
-        std::swap(modInSum[ch], previousModulatorSum_[ch]);
-    }
-    std::int32_t sum = lateCarriers_;
-    std::int32_t lateCarriers = 0;
-    for (unsigned ch = 0; ch < channelCount; ++ch) {
-        if (!(awake & (1u << ch))) continue;
-        const Operator& car = ops_[modulatorSlot(ch) + 3];
-        int out = 0;
-        if (!car.off()) {
-            const unsigned phase = (car.phase >> 9) + (car.additive ? 0u : static_cast<unsigned>(modOut[ch]));
-            out = operatorOutput(car.wave, phase, totalAttenuation(car));
-        }
+            operatorOutput(car, (car.phase >> 9) + (car.additive ? 0u : static_cast<unsigned>(modOut)));
         // The carriers of channels 6-8 reach the accumulator after it has gone to the DAC.
-        (ch < 6 ? sum : lateCarriers) += out;
-        if (car.additive) sum += modInSum[ch];
+        (ch < 6 ? mix.now : mix.late) += out;
     }
-    for (unsigned rest = awake; rest; rest &= rest - 1) {
-        const unsigned ch = static_cast<unsigned>(std::countr_zero(rest));
-        for (Operator* op : {&ops_[modulatorSlot(ch)], &ops_[modulatorSlot(ch) + 3]}) {
-            // An envelope that is off stays off until the next key-on, a sustained one holds.
-            const bool holds = op->off() || (op->eg == EgPhase::sustain && op->egt);
-            if (!holds || op->keyChanged) clockEnvelope(*op);
-            // A key-on clears the accumulator when it is next advanced: the key-on sample itself
-            // still sounds the old phase, the one after it is one increment from zero.
-            op->phase = ((op->phaseReset ? 0 : op->phase) + op->step) & 0x7FFFF;
-            op->phaseReset = false;
-        }
+    if (car.additive) mix.now += modInSum;
+    advance(mod);
+    advance(car);
+    if (canSleep(ch)) {
+        asleep_ = static_cast<std::uint16_t>(asleep_ | (1u << ch));
+        asleepSince_[ch] = sample_ + 1;
     }
-    lateCarriers_ = lateCarriers;
+}
+
+// All channels in order, each one unrolled on its own.
+template <unsigned... ch>
+inline void Opl2::mixChannels(Mix& mix, std::integer_sequence<unsigned, ch...>) {
+    (mixChannel<ch>(mix), ...);
+}
+
+std::int16_t Opl2::nextSample() {
+    advanceClocks();
+    Mix mix{lateCarriers_, 0};
+    mixChannels(mix, std::make_integer_sequence<unsigned, channelCount>{});
+    const std::int32_t sum = mix.now;
+    lateCarriers_ = mix.late;
     ++sample_;
-    for (unsigned ch = 0; ch < channelCount; ++ch) {
-        if ((awake & (1u << ch)) && canSleep(ch)) {
-            asleep_ = static_cast<std::uint16_t>(asleep_ | (1u << ch));
-            asleepSince_[ch] = sample_;
-        }
-    }
 
     // Writes that came too late for some slots of this sample reach them now.
     for (std::size_t i = 0; i < pendingCount_; ++i) {
         const PendingWrite& w = pending_[i];
-        applyToSlot(ops_[w.slot], w.group, w.value, w.fields);
+        applyToSlot(w.slot, w.group, w.value, w.fields);
     }
     pendingCount_ = 0;
     return toDacFormat(sum);

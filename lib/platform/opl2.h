@@ -13,6 +13,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 namespace pc {
 
@@ -64,7 +65,24 @@ class Opl2 {
         return static_cast<std::uint16_t>(1u << static_cast<unsigned>(f));
     }
 
-    struct Operator {
+    // One cache line per operator, with what every sample touches at the front.
+    struct alignas(64) Operator {
+        // Read and written by every sample.
+        std::uint32_t phase = 0;              // 19-bit accumulator
+        std::uint32_t step = 0;               // the phase step with the current vibrato offset
+        std::uint16_t levelAttenuation = 511; // level + attenuation, all but the tremolo
+        std::int16_t out1 = 0, out2 = 0;      // last two outputs, for feedback
+        // The feedback sum is masked to 0 without feedback and shifted right by this with it.
+        std::int16_t feedbackMask = 0;
+        std::uint8_t feedbackShift = 9;
+        std::uint8_t tremoloMask = 0; // all ones with AM set: selects the tremolo depth
+        std::uint16_t waveOffset = 0; // where the waveform starts in the table: 1024 · wave
+        bool additive = false;        // used by carriers: the channel's connection bit
+        // Summaries of the envelope and key state, brought up to date by settle() whenever their
+        // inputs change. levelAttenuation stops at 511, where the output has gone silent.
+        bool off = true;       // the envelope is off: silent until the next key-on
+        bool eventful = false; // the envelope clock has something to do, or a phase reset is due
+
         // Register fields (per slot, including its own copy of the channel's frequency and key).
         std::uint8_t mult2 = 1; // multiplier × 2
         bool am = false, vib = false, egt = false, ksr = false;
@@ -72,14 +90,12 @@ class Opl2 {
         std::uint8_t ar = 0, dr = 0, sl = 0, rr = 0;
         std::uint8_t wave = 0;
         std::uint8_t feedback = 0; // used by modulators
-        bool additive = false;     // used by carriers: the channel's connection bit
         std::uint16_t fnum = 0;
         std::uint8_t block = 0;
         bool key = false;
 
-        // Derived from the fields whenever one of them changes.
+        // Derived from the fields whenever one of them changes, so that a sample only adds them up.
         std::uint32_t increment = 0;   // phase step per sample without vibrato
-        std::uint32_t step = 0;        // the phase step with the current vibrato offset
         std::uint16_t attenuation = 0; // 4·TL + key-scale level, EG units
         std::uint8_t keyScale = 0;     // rate offset from block and F-number
         std::uint8_t sustainLevel = 0; // level / 16 at which the decay stops
@@ -87,15 +103,18 @@ class Opl2 {
         std::array<std::uint8_t, 4> rate{};
         bool instantAttack = false; // a key-on jumps straight to full level
 
-        // Running state.
-        std::uint32_t phase = 0; // 19-bit accumulator
+        // The envelope.
         std::uint16_t level = 511;
         EgPhase eg = EgPhase::release;
-        bool keyChanged = false;         // key-on or key-off not yet taken by the envelope clock
-        bool phaseReset = false;         // key-on not yet taken by the phase generator
-        std::int16_t out1 = 0, out2 = 0; // last two outputs, for feedback
+        bool keyChanged = false; // key-on or key-off not yet taken by the envelope clock
+        bool phaseReset = false; // key-on not yet taken by the phase generator
+    };
+    static_assert(sizeof(Operator) == 64);
 
-        bool off() const { return eg != EgPhase::attack && level == 511; }
+    // Channel c's operators are slots c mod 3 + 6·⌊c/3⌋ (modulator) and that + 3 (carrier); keeping
+    // them together lets a sample walk the channels in order without looking slots up.
+    struct Channel {
+        Operator mod, car;
     };
 
     // The envelope generator's shared clock for one sample.
@@ -114,20 +133,31 @@ class Opl2 {
     static unsigned readClock(Field field, unsigned slot);
     std::uint32_t slotsOf(std::uint8_t reg) const;
     void writeGlobal(std::uint8_t reg, std::uint8_t value);
-    void applyToSlot(Operator& op, std::uint8_t group, std::uint8_t value, std::uint16_t fields);
+    Operator& slot(unsigned slot);
+    void applyToSlot(unsigned slot, std::uint8_t group, std::uint8_t value, std::uint16_t fields);
     void refresh(Operator& op) const;
+    static void settle(Operator& op);
 
     bool canSleep(unsigned channel) const;
     void wake(unsigned channel);
     unsigned stepShift(unsigned rate) const;
     void clockEnvelope(Operator& op) const;
+    void advance(Operator& op) const;
+    void advanceClocks();
+    // The output accumulator of a sample, and what reaches it only after it has gone to the DAC.
+    struct Mix {
+        std::int32_t now = 0, late = 0;
+    };
+    template <unsigned channel>
+    void mixChannel(Mix& mix);
+    template <unsigned... channel>
+    void mixChannels(Mix& mix, std::integer_sequence<unsigned, channel...>);
     std::uint32_t phaseIncrement(const Operator& op) const;
-    unsigned totalAttenuation(const Operator& op) const;
-    int operatorOutput(unsigned wave, unsigned phase, unsigned attenuation) const;
+    int operatorOutput(const Operator& op, unsigned phase) const;
     static int silentOutput(unsigned wave, unsigned phase);
 
     const Opl2Tables* tables_;
-    std::array<Operator, slotCount> ops_{};
+    std::array<Channel, channelCount> channels_{};
     // Channels 0-2 hear their modulator one sample late, in FM and in the additive sum.
     std::array<int, 3> previousModulator_{};
     std::array<int, 3> previousModulatorSum_{};
