@@ -35,7 +35,7 @@ ParsedScript parseKeyScript(const std::string& script) {
     while (pos < script.size()) {
         if (script[pos] == '<') {
             if (pos + 1 < script.size() && script[pos + 1] == '<') {
-                result.items.push_back(PressKey{pc::key::forCharacter('<')});
+                result.items.emplace_back(std::in_place_type<PressKey>, pc::key::forCharacter('<'));
                 pos += 2;
                 continue;
             }
@@ -48,21 +48,22 @@ ParsedScript parseKeyScript(const std::string& script) {
                 return name.substr(p.size());
             };
             if (auto found = namedKeys().find(name); found != namedKeys().end()) {
-                result.items.push_back(PressKey{found->second});
+                result.items.emplace_back(std::in_place_type<PressKey>, found->second);
             } else if (name == "Ctrl-Break") {
-                result.items.push_back(PressCtrlBreak{});
+                result.items.emplace_back(std::in_place_type<PressCtrlBreak>);
             } else if (auto seconds = argument("wait:")) {
                 double value = 0;
                 auto [end, ec] = std::from_chars(seconds->data(), seconds->data() + seconds->size(), value);
-                if (ec != std::errc() || end != seconds->data() + seconds->size() || !std::isfinite(value) || value < 0)
+                if (ec != std::errc() || end != seconds->data() + seconds->size() || !std::isfinite(value) ||
+                    value < 0)
                     return fail("<wait:S> takes a number of seconds, not '" + *seconds + "'");
-                result.items.push_back(Wait{value});
+                result.items.emplace_back(std::in_place_type<Wait>, value);
             } else if (auto path = argument("shot:")) {
                 if (path->empty()) return fail("<shot:FILE.png> needs a file name");
-                result.items.push_back(Shot{*path});
+                result.items.emplace_back(std::in_place_type<Shot>, *path);
             } else if (auto path = argument("dump:")) {
                 if (path->empty()) return fail("<dump:FILE> needs a file name");
-                result.items.push_back(Dump{*path});
+                result.items.emplace_back(std::in_place_type<Dump>, *path);
             } else {
                 return fail("unknown key <" + name + ">");
             }
@@ -80,7 +81,7 @@ ParsedScript parseKeyScript(const std::string& script) {
             pos = start;
             return fail("a character the PC's keyboard cannot type");
         }
-        result.items.push_back(PressKey{pc::key::forCharacter(*code)});
+        result.items.emplace_back(std::in_place_type<PressKey>, pc::key::forCharacter(*code));
     }
     return result;
 }
