@@ -25,22 +25,22 @@ struct Form {
 };
 
 constexpr std::array bbsFields = {
-    Field{14, 48, 3, nullptr},          Field{16, 27, 12, "Handle: "},     Field{18, 29, 12, "BBS name: "},
-    Field{20, 31, 15, "BBS number: "},  Field{24, 39, 15, "Voice number: "}, Field{26, 31, 9, "Country: "},
-    Field{28, 44, 9, "Area: "},         Field{30, 36, 2, "Nodes: "},       Field{32, 45, 4, "Up for: "},
-    Field{34, 50, 3, "Callers PD: "},   Field{39, 1, 3, "Get files: "},
+    Field{14, 48, 3, nullptr},         Field{16, 27, 12, "Handle: "},       Field{18, 29, 12, "BBS name: "},
+    Field{20, 31, 15, "BBS number: "}, Field{24, 39, 15, "Voice number: "}, Field{26, 31, 9, "Country: "},
+    Field{28, 44, 9, "Area: "},        Field{30, 36, 2, "Nodes: "},         Field{32, 45, 4, "Up for: "},
+    Field{34, 50, 3, "Callers PD: "},  Field{39, 1, 3, "Get files: "},
 };
 
 constexpr std::array coderFields = {
-    Field{16, 56, 3, nullptr},         Field{18, 27, 12, "Handle: "},      Field{20, 30, 12, "Real name: "},
-    Field{22, 35, 23, "Email: "},      Field{24, 33, 37, "Lang: "},        Field{26, 63, 1, "Share code? "},
-    Field{28, 75, 1, "Code sound? "},  Field{30, 55, 1, "Help others? "},  Field{32, 48, 2, "Coding for: "},
+    Field{16, 56, 3, nullptr},        Field{18, 27, 12, "Handle: "},     Field{20, 30, 12, "Real name: "},
+    Field{22, 35, 23, "Email: "},     Field{24, 33, 37, "Lang: "},       Field{26, 63, 1, "Share code? "},
+    Field{28, 75, 1, "Code sound? "}, Field{30, 55, 1, "Help others? "}, Field{32, 48, 2, "Coding for: "},
 };
 
 constexpr std::array musicianFields = {
-    Field{16, 57, 3, nullptr},      Field{18, 27, 12, "Handle: "},  Field{20, 31, 12, "Real name: "},
-    Field{22, 34, 24, "Email: "},   Field{24, 45, 3, "Format: "},   Field{26, 49, 24, "Style: "},
-    Field{28, 49, 12, "Alone? "},   Field{30, 55, 1, "Uses own samples? "},
+    Field{16, 57, 3, nullptr},    Field{18, 27, 12, "Handle: "},          Field{20, 31, 12, "Real name: "},
+    Field{22, 34, 24, "Email: "}, Field{24, 45, 3, "Format: "},           Field{26, 49, 24, "Style: "},
+    Field{28, 49, 12, "Alone? "}, Field{30, 55, 1, "Uses own samples? "},
 };
 
 std::array<rt::ShortString, bbsFields.size()> bbsAnswers;
@@ -72,8 +72,12 @@ void fillForm(const Form& form) {
 
 } // namespace
 
-void bbsForm() { fillForm({{bbsFormScreen, sizeof bbsFormScreen}, "bbsapp", bbsFields, bbsAnswers}); }
-void coderForm() { fillForm({{coderFormScreen, sizeof coderFormScreen}, "coderapp", coderFields, coderAnswers}); }
+void bbsForm() {
+    fillForm({{bbsFormScreen, sizeof bbsFormScreen}, "bbsapp", bbsFields, bbsAnswers});
+}
+void coderForm() {
+    fillForm({{coderFormScreen, sizeof coderFormScreen}, "coderapp", coderFields, coderAnswers});
+}
 void musicianForm() {
     fillForm({{musicianFormScreen, sizeof musicianFormScreen}, "musoapp", musicianFields, musicianAnswers});
 }

@@ -22,7 +22,9 @@ constexpr std::uint8_t menuColumn = 35, menuFirstRow = 30;
 constexpr char enterKey = 13, escapeKey = 27;
 constexpr std::uint8_t upScanCode = 72, downScanCode = 80;
 
-std::uint8_t itemRow(int item) { return std::uint8_t(menuFirstRow - 1 + item); }
+std::uint8_t itemRow(int item) {
+    return std::uint8_t(menuFirstRow - 1 + item);
+}
 
 } // namespace
 
@@ -39,11 +41,15 @@ void readMenuKey() {
         lastKey = rt::readKey();
     }
     if (extendedKey) {
-        if (lastKey == upScanCode) menuAction = actionUp;
-        else if (lastKey == downScanCode) menuAction = actionDown;
+        if (lastKey == upScanCode)
+            menuAction = actionUp;
+        else if (lastKey == downScanCode)
+            menuAction = actionDown;
     } else {
-        if (lastKey == enterKey) menuAction = actionSelect;
-        else if (lastKey == escapeKey) menuAction = actionEscape;
+        if (lastKey == enterKey)
+            menuAction = actionSelect;
+        else if (lastKey == escapeKey)
+            menuAction = actionEscape;
     }
 }
 
@@ -68,7 +74,8 @@ void runMenu() {
         setColours(7, 0);
         rt::write(menuItems[menuSelection]);
         if (menuAction == actionUp) menuSelection = menuSelection == 1 ? 4 : std::int16_t(menuSelection - 1);
-        if (menuAction == actionDown) menuSelection = menuSelection == 4 ? 1 : std::int16_t(menuSelection + 1);
+        if (menuAction == actionDown)
+            menuSelection = menuSelection == 4 ? 1 : std::int16_t(menuSelection + 1);
         setColours(7, 14);
         screen::setCursorPos(menuColumn, itemRow(menuSelection));
         rt::write(menuItems[menuSelection]);

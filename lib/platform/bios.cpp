@@ -27,27 +27,37 @@ constexpr std::uint16_t vgaFlags = 0x89, keyboardFlags = 0x17;
 } // namespace bda
 
 // Where the ROMs keep what programs may point at.
-constexpr FarAddress timerHandlerAddress{0xFEA5, 0xF000};  // IBM's INT 08h entry
-constexpr FarAddress dummyReturnAddress{0xFF53, 0xF000};   // a lone IRET
-constexpr FarAddress font8x8LowerHalf{0xFA6E, 0xF000};     // the system ROM's 8x8 graphics font
+constexpr FarAddress timerHandlerAddress{0xFEA5, 0xF000}; // IBM's INT 08h entry
+constexpr FarAddress dummyReturnAddress{0xFF53, 0xF000};  // a lone IRET
+constexpr FarAddress font8x8LowerHalf{0xFA6E, 0xF000};    // the system ROM's 8x8 graphics font
 constexpr FarAddress videoPrintScreenAddress{0x0100, 0xC000};
 constexpr std::uint16_t videoRomSegment = 0xC000;
 constexpr std::uint16_t font8x16Offset = 0x1000, font8x8Offset = 0x2000;
 
 constexpr std::uint32_t ticksPerDay = 0x1800B0;
 
-std::uint8_t bdaByte(std::uint16_t offset) { return peekByte(biosDataSegment, offset); }
-std::uint16_t bdaWord(std::uint16_t offset) { return peekWord(biosDataSegment, offset); }
-void setBdaByte(std::uint16_t offset, std::uint8_t v) { storeByte(biosDataSegment, offset, v); }
-void setBdaWord(std::uint16_t offset, std::uint16_t v) { storeWord(biosDataSegment, offset, v); }
+std::uint8_t bdaByte(std::uint16_t offset) {
+    return peekByte(biosDataSegment, offset);
+}
+std::uint16_t bdaWord(std::uint16_t offset) {
+    return peekWord(biosDataSegment, offset);
+}
+void setBdaByte(std::uint16_t offset, std::uint8_t v) {
+    storeByte(biosDataSegment, offset, v);
+}
+void setBdaWord(std::uint16_t offset, std::uint16_t v) {
+    storeWord(biosDataSegment, offset, v);
+}
 
-void setCrtc(std::uint8_t index, std::uint8_t value) { vga().crtc[index] = value; }
+void setCrtc(std::uint8_t index, std::uint8_t value) {
+    vga().crtc[index] = value;
+}
 
 void programCursorLocation() {
     std::uint8_t page = bdaByte(bda::activePage);
     std::uint16_t position = bdaWord(std::uint16_t(bda::cursorPositions + 2 * page));
-    std::uint16_t location = std::uint16_t(bdaWord(bda::pageStart) / 2 + (position >> 8) * bdaWord(bda::columns) +
-                                           (position & 0xFF));
+    std::uint16_t location = std::uint16_t(bdaWord(bda::pageStart) / 2 +
+                                           (position >> 8) * bdaWord(bda::columns) + (position & 0xFF));
     setCrtc(0x0E, std::uint8_t(location >> 8));
     setCrtc(0x0F, std::uint8_t(location));
 }
@@ -98,15 +108,21 @@ void setVideoMode(std::uint8_t request) {
     // The attribute controller always gets the mode's table; the DAC only while default palette
     // loading is enabled (0040:0089 bit 3 clear).
     std::array<Rgb6, 256> keptDac = vga().dac;
-    if (text) vga().loadDefaultTextPalette();
-    else vga().loadDefault256Palette();
-    if (bdaByte(bda::vgaFlags) & 0x08) vga().dac = keptDac;
-    else spendTicks(portAccessTicks * 4 * (text ? 64 : 248));
+    if (text)
+        vga().loadDefaultTextPalette();
+    else
+        vga().loadDefault256Palette();
+    if (bdaByte(bda::vgaFlags) & 0x08)
+        vga().dac = keptDac;
+    else
+        spendTicks(portAccessTicks * 4 * (text ? 64 : 248));
     spendTicks(portAccessTicks * 2 * 60); // the register tables
 
     if (clear) {
-        if (text) fillVideoWords(colourTextSegment, 0, 0x0720, 0x4000);
-        else fillVideoWords(graphicsSegment, 0, 0x0000, 0x8000);
+        if (text)
+            fillVideoWords(colourTextSegment, 0, 0x0720, 0x4000);
+        else
+            fillVideoWords(graphicsSegment, 0, 0x0000, 0x8000);
     }
     if (text) vga().loadFont(romFont8x16, 16);
 
@@ -171,7 +187,8 @@ void scrollUp(const Regs& r) {
     auto cell = [&](int row, int column) { return std::uint16_t(page + (row * columns + column) * 2); };
     for (int row = top; row + lines <= bottom; ++row)
         for (int column = left; column <= right; ++column)
-            pokeVideoWord(colourTextSegment, cell(row, column), peekWord(colourTextSegment, cell(row + lines, column)));
+            pokeVideoWord(colourTextSegment, cell(row, column),
+                          peekWord(colourTextSegment, cell(row + lines, column)));
     std::uint16_t blank = std::uint16_t(r.bh() << 8 | 0x20);
     for (int row = bottom - lines + 1; row <= bottom; ++row)
         fillVideoWords(colourTextSegment, cell(row, left), blank, std::size_t(right - left + 1));
@@ -181,7 +198,8 @@ void scrollUp(const Regs& r) {
 
 void timerInterrupt() {
     enableInterrupts();
-    std::uint32_t ticks = std::uint32_t(bdaWord(bda::timerTicks)) | std::uint32_t(bdaWord(bda::timerTicks + 2)) << 16;
+    std::uint32_t ticks =
+        std::uint32_t(bdaWord(bda::timerTicks)) | std::uint32_t(bdaWord(bda::timerTicks + 2)) << 16;
     if (++ticks >= ticksPerDay) {
         ticks = 0;
         setBdaByte(bda::midnight, 1);
@@ -290,8 +308,10 @@ void int10(Regs& r) {
         r.setBh(bdaByte(bda::activePage));
         break;
     case 0x11:
-        if (r.al() == 0x12 && r.bl() == 0) loadRom8x8Font();
-        else if (r.al() == 0x30) fontInformation(r);
+        if (r.al() == 0x12 && r.bl() == 0)
+            loadRom8x8Font();
+        else if (r.al() == 0x30)
+            fontInformation(r);
         break;
     case 0x12:
         if (r.bl() == 0x20) setVector(0x05, videoPrintScreenAddress);

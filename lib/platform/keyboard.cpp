@@ -18,11 +18,14 @@ std::uint16_t advance(std::uint16_t offset) {
 
 std::uint64_t storedCount = 0;
 
-std::uint16_t head() { return peekWord(biosDataSegment, bufferHead); }
-std::uint16_t tail() { return peekWord(biosDataSegment, bufferTail); }
+std::uint16_t head() {
+    return peekWord(biosDataSegment, bufferHead);
+}
+std::uint16_t tail() {
+    return peekWord(biosDataSegment, bufferTail);
+}
 
 } // namespace
-
 
 bool pushKey(std::uint16_t keyWord) {
     std::uint16_t t = tail(), next = advance(t);
@@ -43,10 +46,16 @@ void pressCtrlBreak() {
     pushKey(0x0000);
 }
 
-std::uint64_t keysStored() { return storedCount; }
+std::uint64_t keysStored() {
+    return storedCount;
+}
 
-bool keyBufferEmpty() { return head() == tail(); }
-std::uint16_t peekBufferedKey() { return peekWord(biosDataSegment, head()); }
+bool keyBufferEmpty() {
+    return head() == tail();
+}
+std::uint16_t peekBufferedKey() {
+    return peekWord(biosDataSegment, head());
+}
 
 std::uint16_t popBufferedKey() {
     std::uint16_t h = head();
@@ -55,7 +64,9 @@ std::uint16_t popBufferedKey() {
     return keyWord;
 }
 
-void clearKeyBuffer() { storeWord(biosDataSegment, bufferHead, tail()); }
+void clearKeyBuffer() {
+    storeWord(biosDataSegment, bufferHead, tail());
+}
 
 int bufferedKeyCount() {
     int slots = (bufferEnd - bufferStart) / 2;

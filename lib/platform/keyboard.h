@@ -8,7 +8,6 @@
 
 namespace pc {
 
-
 // INT 09h storing a key: false (and a beep) when the 15-key buffer is full.
 bool pushKey(std::uint16_t keyWord);
 // INT 09h on Ctrl-Break: empty the buffer, flag the break at 0040:0071, call INT 1Bh, store 0000h.

@@ -63,9 +63,13 @@ struct Machine {
 
 Machine m;
 
-void scheduleNextEvent() { m.nextEvent = std::min(m.pit.nextEdge(), m.nextRetrace); }
+void scheduleNextEvent() {
+    m.nextEvent = std::min(m.pit.nextEdge(), m.nextRetrace);
+}
 
-void updatePending() { m.interruptPending = m.pic.pending() >= 0; }
+void updatePending() {
+    m.interruptPending = m.pic.pending() >= 0;
+}
 
 void anchorWallClock() {
     m.wallAnchor = WallClock::now();
@@ -79,10 +83,13 @@ void keepPace() {
     // Before the wall clock is let catch up to `now`, the FM card hands over everything due by then:
     // so the sound card never waits for samples of a moment that has already come.
     m.opl2.catchUp(m.now);
-    auto due = m.wallAnchor + std::chrono::nanoseconds(std::int64_t(secondsFromTicks(m.now - m.emulatedAnchor) * 1e9));
+    auto due = m.wallAnchor +
+               std::chrono::nanoseconds(std::int64_t(secondsFromTicks(m.now - m.emulatedAnchor) * 1e9));
     auto wall = WallClock::now();
-    if (due > wall) std::this_thread::sleep_until(due);
-    else if (wall - due > std::chrono::milliseconds(250)) anchorWallClock();
+    if (due > wall)
+        std::this_thread::sleep_until(due);
+    else if (wall - due > std::chrono::milliseconds(250))
+        anchorWallClock();
 }
 
 void runEvents() {
@@ -125,7 +132,9 @@ inline void spend(Ticks cost) {
     if (m.interruptPending && m.interruptFlag) deliverInterrupts();
 }
 
-inline void busAccess() { m.sameStatusReads = 0; }
+inline void busAccess() {
+    m.sameStatusReads = 0;
+}
 
 // Jump the clock forward to `t` (not past the next event), as a CPU that spins until then would.
 void advanceTo(Ticks t) {
@@ -192,17 +201,31 @@ void videoBurst(std::size_t accesses, Write write) {
 
 // ---- time ---------------------------------------------------------------------------------------
 
-Ticks now() { return m.now; }
-Ticks ticksFromSeconds(double s) { return Ticks(std::llround(s * double(crystalNumerator) / double(crystalDenominator))); }
-Ticks ticksFromMicroseconds(double us) { return ticksFromSeconds(us * 1e-6); }
-double secondsFromTicks(Ticks t) { return double(t) * double(crystalDenominator) / double(crystalNumerator); }
+Ticks now() {
+    return m.now;
+}
+Ticks ticksFromSeconds(double s) {
+    return Ticks(std::llround(s * double(crystalNumerator) / double(crystalDenominator)));
+}
+Ticks ticksFromMicroseconds(double us) {
+    return ticksFromSeconds(us * 1e-6);
+}
+double secondsFromTicks(Ticks t) {
+    return double(t) * double(crystalDenominator) / double(crystalNumerator);
+}
 
 // ---- memory -------------------------------------------------------------------------------------
 
-std::uint8_t* farPtr(std::uint16_t segment, std::uint16_t offset) { return &m.memory[linear(segment, offset)]; }
-std::uint8_t* memoryBase() { return m.memory.data(); }
+std::uint8_t* farPtr(std::uint16_t segment, std::uint16_t offset) {
+    return &m.memory[linear(segment, offset)];
+}
+std::uint8_t* memoryBase() {
+    return m.memory.data();
+}
 
-std::uint8_t peekByte(std::uint16_t segment, std::uint16_t offset) { return m.memory[linear(segment, offset)]; }
+std::uint8_t peekByte(std::uint16_t segment, std::uint16_t offset) {
+    return m.memory[linear(segment, offset)];
+}
 std::uint16_t peekWord(std::uint16_t segment, std::uint16_t offset) {
     std::uint32_t a = linear(segment, offset);
     return std::uint16_t(m.memory[a] | m.memory[a + 1] << 8);
@@ -230,13 +253,15 @@ void pokeVideoWord(std::uint16_t segment, std::uint16_t offset, std::uint16_t va
 
 void fillVideoWords(std::uint16_t segment, std::uint16_t offset, std::uint16_t value, std::size_t count) {
     videoBurst(count, [&](std::size_t first, std::size_t n) {
-        for (std::size_t i = first; i < first + n; ++i) storeWord(segment, std::uint16_t(offset + 2 * i), value);
+        for (std::size_t i = first; i < first + n; ++i)
+            storeWord(segment, std::uint16_t(offset + 2 * i), value);
     });
 }
 
 void copyToVideo(std::uint16_t segment, std::uint16_t offset, const std::uint8_t* source, std::size_t bytes) {
     videoBurst(bytes, [&](std::size_t first, std::size_t n) {
-        for (std::size_t i = first; i < first + n; ++i) storeByte(segment, std::uint16_t(offset + i), source[i]);
+        for (std::size_t i = first; i < first + n; ++i)
+            storeByte(segment, std::uint16_t(offset + i), source[i]);
     });
 }
 
@@ -271,14 +296,18 @@ void outPort(std::uint16_t port, std::uint8_t value) {
 
 // ---- interrupts ---------------------------------------------------------------------------------
 
-void disableInterrupts() { m.interruptFlag = false; }
+void disableInterrupts() {
+    m.interruptFlag = false;
+}
 
 void enableInterrupts() {
     m.interruptFlag = true;
     if (m.interruptPending) deliverInterrupts();
 }
 
-bool interruptsEnabled() { return m.interruptFlag; }
+bool interruptsEnabled() {
+    return m.interruptFlag;
+}
 
 FarAddress codeAddress(Procedure procedure) {
     if (auto found = m.addressOf.find(procedure); found != m.addressOf.end()) return found->second;
@@ -341,19 +370,31 @@ void resetMachine() {
     biosPowerOn();
 }
 
-void attachHost(Host* host) { m.host = host; }
-Host* attachedHost() { return m.host; }
+void attachHost(Host* host) {
+    m.host = host;
+}
+Host* attachedHost() {
+    return m.host;
+}
 
 void setSpeed(Speed speed) {
     m.speed = speed;
     anchorWallClock();
 }
-Speed speed() { return m.speed; }
+Speed speed() {
+    return m.speed;
+}
 
-Vga& vga() { return m.vga; }
-Opl2Port& opl2Port() { return m.opl2; }
+Vga& vga() {
+    return m.vga;
+}
+Opl2Port& opl2Port() {
+    return m.opl2;
+}
 
-Ticks nextEventTime() { return m.nextEvent; }
+Ticks nextEventTime() {
+    return m.nextEvent;
+}
 
 void idleUntil(Ticks until) {
     busAccess();
@@ -369,7 +410,9 @@ void spendTicks(Ticks cost) {
     spend(cost);
 }
 
-void tracePorts(std::vector<PortAccess>* sink) { m.trace = sink; }
+void tracePorts(std::vector<PortAccess>* sink) {
+    m.trace = sink;
+}
 
 void machineFault(const char* what) {
     std::fprintf(stderr, "emulated PC stopped: %s\n", what);

@@ -37,9 +37,9 @@ Opl2Port& opl2Port();
 std::uint8_t* memoryBase();
 
 // Bus costs of the cost model, in crystal ticks.
-inline constexpr Ticks portAccessTicks = 14;  // one ISA I/O cycle, about 1 us
-inline constexpr Ticks biosCallTicks = 72;    // entering and leaving a BIOS service, about 5 us
-inline constexpr Ticks videoAccessTicks = 1;  // one write to a local-bus VGA's memory, about 70 ns
+inline constexpr Ticks portAccessTicks = 14; // one ISA I/O cycle, about 1 us
+inline constexpr Ticks biosCallTicks = 72;   // entering and leaving a BIOS service, about 5 us
+inline constexpr Ticks videoAccessTicks = 1; // one write to a local-bus VGA's memory, about 70 ns
 
 // Let emulated time pass as the CPU does while it waits (HLT, or a poll whose answer cannot change before
 // `until`): interrupts and device events are delivered on the way. In realtime the host's wall clock

@@ -36,7 +36,9 @@ inline constexpr std::uint32_t linear(std::uint16_t segment, std::uint16_t offse
 // A pointer into the 1 MiB address space (plus the 64 KiB that segment FFFF reaches). Reads and
 // writes through it are free of bus time: use it for the program's own memory.
 std::uint8_t* farPtr(std::uint16_t segment, std::uint16_t offset);
-inline std::uint8_t* farPtr(FarAddress a) { return farPtr(a.segment, a.offset); }
+inline std::uint8_t* farPtr(FarAddress a) {
+    return farPtr(a.segment, a.offset);
+}
 
 std::uint8_t peekByte(std::uint16_t segment, std::uint16_t offset);
 std::uint16_t peekWord(std::uint16_t segment, std::uint16_t offset);

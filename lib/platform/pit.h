@@ -13,7 +13,7 @@ class Pit {
     static constexpr Ticks ticksPerClock = 12; // the PIT runs at the crystal / 12 = 1,193,181.8 Hz
     static constexpr Ticks never = std::numeric_limits<Ticks>::max();
 
-    void powerOn(Ticks now);                           // as the BIOS leaves it: mode 3, divisor 65536
+    void powerOn(Ticks now); // as the BIOS leaves it: mode 3, divisor 65536
     // Returns true when the write makes OUT rise at once (a control word while OUT is low).
     bool writePort(std::uint16_t port, std::uint8_t value, Ticks now);
     std::uint8_t readPort(std::uint16_t port, Ticks now);

@@ -18,9 +18,9 @@ struct ProgramEnd {
 
 // The vectors the runtime takes over or that a program may change through it, saved at start-up and
 // put back at the very end.
-constexpr auto savedVectorNumbers = std::to_array<std::uint8_t>({0x00, 0x02, 0x1B, 0x21, 0x23, 0x24, 0x34, 0x35,
-                                                             0x36, 0x37, 0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D,
-                                                             0x3E, 0x3F, 0x75});
+constexpr auto savedVectorNumbers =
+    std::to_array<std::uint8_t>({0x00, 0x02, 0x1B, 0x21, 0x23, 0x24, 0x34, 0x35, 0x36, 0x37, 0x38, 0x39, 0x3A,
+                                 0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x75});
 std::array<pc::FarAddress, savedVectorNumbers.size()> savedVectors;
 
 std::string errorLocation; // where a run-time error happened; empty for a plain halt
@@ -50,10 +50,13 @@ pc::FarAddress getMem(std::uint32_t size) {
     return block;
 }
 
-void halt(int exitCode) { throw ProgramEnd{exitCode}; }
+void halt(int exitCode) {
+    throw ProgramEnd{exitCode};
+}
 
 void runError(int code, std::source_location where) {
-    errorLocation = std::filesystem::path(where.file_name()).filename().string() + ":" + std::to_string(where.line());
+    errorLocation =
+        std::filesystem::path(where.file_name()).filename().string() + ":" + std::to_string(where.line());
     throw ProgramEnd{code};
 }
 
@@ -61,7 +64,8 @@ int runProgram(pc::Procedure mainBlock) {
     exitProc = nullptr;
     errorLocation.clear();
     heapNext = heapStart;
-    for (std::size_t i = 0; i < savedVectorNumbers.size(); ++i) savedVectors[i] = pc::getVector(savedVectorNumbers[i]);
+    for (std::size_t i = 0; i < savedVectorNumbers.size(); ++i)
+        savedVectors[i] = pc::getVector(savedVectorNumbers[i]);
     int exitCode = 0;
     try {
         startConsole();
@@ -71,10 +75,12 @@ int runProgram(pc::Procedure mainBlock) {
     }
     runExitChain();
     abandonOpenFiles();
-    for (std::size_t i = 0; i < savedVectorNumbers.size(); ++i) pc::setVector(savedVectorNumbers[i], savedVectors[i]);
+    for (std::size_t i = 0; i < savedVectorNumbers.size(); ++i)
+        pc::setVector(savedVectorNumbers[i], savedVectors[i]);
     if (!errorLocation.empty()) {
         char message[96];
-        std::snprintf(message, sizeof message, "Runtime error %d at %s.\r\n", exitCode, errorLocation.c_str());
+        std::snprintf(message, sizeof message, "Runtime error %d at %s.\r\n", exitCode,
+                      errorLocation.c_str());
         writeUnchecked(message);
     }
     return exitCode;

@@ -26,15 +26,15 @@ void write(std::string_view text);
 void write(char c);
 void writeln(std::string_view text = {});
 
-char readKey();   // waits; an extended key gives 0, then its scan code on the next call
+char readKey();    // waits; an extended key gives 0, then its scan code on the next call
 bool keyPressed(); // a key or a pending scan code waits; removes nothing
 
 // ---- text files ---------------------------------------------------------------------------------
 
 struct TextFile {
     ShortString name;
-    int handle = -1;            // the host file being written (closed: -1)
-    std::string temporaryPath;  // where the new contents grow until the file is closed
+    int handle = -1;           // the host file being written (closed: -1)
+    std::string temporaryPath; // where the new contents grow until the file is closed
     std::string finalPath;
     char buffer[128] = {};
     std::size_t buffered = 0;
@@ -75,8 +75,8 @@ int runProgram(pc::Procedure mainBlock);
 // ---- inside the runtime -------------------------------------------------------------------------
 
 void startConsole();
-void checkBreak();              // ^C and the end with 255 if Ctrl-Break was pressed
-void abandonOpenFiles();        // a program that ends with a file still open leaves no partial file
+void checkBreak();       // ^C and the end with 255 if Ctrl-Break was pressed
+void abandonOpenFiles(); // a program that ends with a file still open leaves no partial file
 void writeUnchecked(std::string_view text); // the runtime's own messages
 
 } // namespace rt

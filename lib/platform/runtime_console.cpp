@@ -20,7 +20,9 @@ std::uint8_t pendingScanCode = 0;
 bool scanCodePending = false;
 bool breakPressed = false;
 
-void ctrlBreakHandler() { breakPressed = true; }
+void ctrlBreakHandler() {
+    breakPressed = true;
+}
 
 struct Cursor {
     int column = 0, row = 0;
@@ -53,8 +55,10 @@ void scrollWindowUp() {
 }
 
 void lineFeed(Cursor& c) {
-    if (c.row == window.bottom) scrollWindowUp();
-    else ++c.row;
+    if (c.row == window.bottom)
+        scrollWindowUp();
+    else
+        ++c.row;
 }
 
 void putCharacter(Cursor& c, char ch) {
@@ -101,14 +105,18 @@ void startConsole() {
     pc::setVector(0x1B, pc::codeAddress(ctrlBreakHandler));
 }
 
-std::uint8_t textAttribute() { return attribute; }
+std::uint8_t textAttribute() {
+    return attribute;
+}
 
 void textColour(std::uint8_t colour) {
     if (colour > 15) colour = std::uint8_t((colour & 0x0F) | 0x80);
     attribute = std::uint8_t((attribute & 0x70) | colour);
 }
 
-void textBackground(std::uint8_t colour) { attribute = std::uint8_t((attribute & 0x8F) | ((colour & 7) << 4)); }
+void textBackground(std::uint8_t colour) {
+    attribute = std::uint8_t((attribute & 0x8F) | ((colour & 7) << 4));
+}
 
 void checkBreak() {
     if (!breakPressed) return;
@@ -124,7 +132,9 @@ void write(std::string_view text) {
     output(text);
 }
 
-void write(char c) { write(std::string_view(&c, 1)); }
+void write(char c) {
+    write(std::string_view(&c, 1));
+}
 
 void writeln(std::string_view text) {
     checkBreak();
@@ -132,7 +142,9 @@ void writeln(std::string_view text) {
     output("\r\n");
 }
 
-void writeUnchecked(std::string_view text) { output(text); }
+void writeUnchecked(std::string_view text) {
+    output(text);
+}
 
 char readKey() {
     checkBreak();

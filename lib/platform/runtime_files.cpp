@@ -34,7 +34,9 @@ int createErrorCode(int error) {
     }
 }
 
-int writeErrorCode(int error) { return error == EROFS ? diskWriteProtected : diskWriteError; }
+int writeErrorCode(int error) {
+    return error == EROFS ? diskWriteProtected : diskWriteError;
+}
 
 void discard(TextFile& file) {
     if (file.handle >= 0) ::close(file.handle);
@@ -109,7 +111,9 @@ void rewrite(TextFile& file, Where where) {
     openFiles.push_back(&file);
 }
 
-void write(TextFile& file, std::string_view text, Where where) { put(file, text, where); }
+void write(TextFile& file, std::string_view text, Where where) {
+    put(file, text, where);
+}
 
 void writeln(TextFile& file, std::string_view text, Where where) {
     put(file, text, where);
@@ -125,7 +129,8 @@ void close(TextFile& file, Where where) {
         fail(file, writeErrorCode(errno), where);
     }
     file.handle = -1;
-    if (::rename(file.temporaryPath.c_str(), file.finalPath.c_str()) != 0) fail(file, createErrorCode(errno), where);
+    if (::rename(file.temporaryPath.c_str(), file.finalPath.c_str()) != 0)
+        fail(file, createErrorCode(errno), where);
     file.temporaryPath.clear();
     std::erase(openFiles, &file);
 }

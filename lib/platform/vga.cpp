@@ -21,7 +21,8 @@ constexpr std::array<std::uint8_t, 0x15> textAttributes = {0x00, 0x01, 0x02, 0x0
 constexpr std::array<std::uint8_t, 5> textSequencer = {0x03, 0x00, 0x03, 0x00, 0x02};
 constexpr std::array<std::uint8_t, 5> graphicsSequencer = {0x03, 0x01, 0x0F, 0x00, 0x0E};
 constexpr std::array<std::uint8_t, 9> textGraphics = {0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x0E, 0x00, 0xFF};
-constexpr std::array<std::uint8_t, 9> graphicsGraphics = {0x00, 0x00, 0x00, 0x00, 0x00, 0x40, 0x05, 0x0F, 0xFF};
+constexpr std::array<std::uint8_t, 9> graphicsGraphics = {0x00, 0x00, 0x00, 0x00, 0x00,
+                                                          0x40, 0x05, 0x0F, 0xFF};
 
 // The 64-colour EGA table: bits 5..0 of the index are r g b R G B, primaries worth 2Ah, the
 // secondary (one-third intensity) bits 15h.
@@ -105,13 +106,16 @@ void Vga::loadDefault256Palette() {
 
 void Vga::loadFont(const std::uint8_t* glyphs, int height) {
     font.fill(0);
-    for (int c = 0; c < 256; ++c) std::memcpy(&font[std::size_t(c) * 32], glyphs + c * height, std::size_t(height));
+    for (int c = 0; c < 256; ++c)
+        std::memcpy(&font[std::size_t(c) * 32], glyphs + c * height, std::size_t(height));
 }
 
 // ---- raster timing ------------------------------------------------------------------------------
 
 // The fraction is reduced so that the products stay in 64 bits for weeks of emulated time.
-std::int64_t Vga::dotsSince(Ticks now) const { return (now - epoch_) * dotsPerTickNumerator_ / dotsPerTickDenominator_; }
+std::int64_t Vga::dotsSince(Ticks now) const {
+    return (now - epoch_) * dotsPerTickNumerator_ / dotsPerTickDenominator_;
+}
 
 Ticks Vga::tickOfDot(std::int64_t dot) const {
     return epoch_ + (dot * dotsPerTickDenominator_ + dotsPerTickNumerator_ - 1) / dotsPerTickNumerator_;
@@ -148,7 +152,9 @@ std::int64_t nextBoundary(const RasterTiming& t, std::int64_t dotInFrame) {
 
 } // namespace
 
-std::uint8_t Vga::inputStatus(Ticks now) const { return statusAt(timing, dotsSince(now) % timing.dotsPerFrame()); }
+std::uint8_t Vga::inputStatus(Ticks now) const {
+    return statusAt(timing, dotsSince(now) % timing.dotsPerFrame());
+}
 
 Ticks Vga::nextStatusChange(Ticks now) const {
     std::int64_t dots = dotsSince(now);
@@ -187,7 +193,9 @@ std::uint8_t Vga::readPort(std::uint16_t port, Ticks now) {
     case 0x3C8: return dacWriteIndex_;
     case 0x3C9: {
         const Rgb6& entry = dac[dacReadIndex_];
-        std::uint8_t value = dacReadComponent_ == 0 ? entry.red : dacReadComponent_ == 1 ? entry.green : entry.blue;
+        std::uint8_t value = dacReadComponent_ == 0   ? entry.red
+                             : dacReadComponent_ == 1 ? entry.green
+                                                      : entry.blue;
         if (++dacReadComponent_ == 3) {
             dacReadComponent_ = 0;
             ++dacReadIndex_;
@@ -236,9 +244,12 @@ void Vga::writePort(std::uint16_t port, std::uint8_t value) {
         break;
     case 0x3C9: {
         std::uint8_t component = value & 0x3F;
-        if (dacWriteComponent_ == 0) dacLatch_.red = component;
-        else if (dacWriteComponent_ == 1) dacLatch_.green = component;
-        else dacLatch_.blue = component;
+        if (dacWriteComponent_ == 0)
+            dacLatch_.red = component;
+        else if (dacWriteComponent_ == 1)
+            dacLatch_.green = component;
+        else
+            dacLatch_.blue = component;
         if (++dacWriteComponent_ == 3) {
             dac[dacWriteIndex_++] = dacLatch_;
             dacWriteComponent_ = 0;

@@ -39,14 +39,14 @@ class Vga {
     // Raster position: the status register's bits and when they next change.
     std::uint8_t inputStatus(Ticks now) const;
     Ticks nextStatusChange(Ticks now) const;
-    Ticks nextRetraceStart(Ticks now) const; // the next start of a vertical retrace after now
+    Ticks nextRetraceStart(Ticks now) const;   // the next start of a vertical retrace after now
     std::int64_t frameNumber(Ticks now) const; // frames since power-on (drives blinking)
 
     // Used by the BIOS's mode set and font calls.
     enum class Kind { text, graphics256 };
     void setMode(Kind kind, Ticks now);
-    void loadDefaultTextPalette(); // attribute controller of mode 03h and DAC 0-63
-    void loadDefault256Palette();  // attribute controller of mode 13h and DAC 0-247
+    void loadDefaultTextPalette();                         // attribute controller of mode 03h and DAC 0-63
+    void loadDefault256Palette();                          // attribute controller of mode 13h and DAC 0-247
     void loadFont(const std::uint8_t* glyphs, int height); // 256 glyphs of `height` bytes into block 0
 
     // State the renderer reads.

@@ -16,8 +16,10 @@ constexpr int fadeSteps = 64;
 } // namespace
 
 void waitRetrace() {
-    while (pc::inPort(inputStatusPort) & verticalRetrace) {}
-    while (!(pc::inPort(inputStatusPort) & verticalRetrace)) {}
+    while (pc::inPort(inputStatusPort) & verticalRetrace) {
+    }
+    while (!(pc::inPort(inputStatusPort) & verticalRetrace)) {
+    }
 }
 
 void readDac(std::uint8_t index, std::uint8_t& red, std::uint8_t& green, std::uint8_t& blue) {

@@ -63,7 +63,11 @@ void setVideoMode(std::uint16_t mode) {
     pc::int10(r);
 }
 
-void hideCursor() { setCursorDisabled(true); }
-void showCursor() { setCursorDisabled(false); }
+void hideCursor() {
+    setCursorDisabled(true);
+}
+void showCursor() {
+    setCursorDisabled(false);
+}
 
 } // namespace screen

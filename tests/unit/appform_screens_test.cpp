@@ -308,7 +308,8 @@ TEST_P(FormScreen, EveryQuestionStandsAtColumnZeroWithItsBracketedFieldAtTheTabl
             EXPECT_EQ(foreground(field.column + field.cells - 1, field.row), white);
         }
         if (field.cells >= 5) {
-            EXPECT_EQ(foreground(field.column + field.cells / 2, field.row), lightGrey) << "the middle of the field";
+            EXPECT_EQ(foreground(field.column + field.cells / 2, field.row), lightGrey)
+                << "the middle of the field";
         }
     }
 }

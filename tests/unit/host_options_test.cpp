@@ -30,12 +30,14 @@ TEST(HostOptionsTest, ParsesEveryOption) {
 }
 
 TEST(HostOptionsTest, RejectsWhatItDoesNotKnow) {
-    for (const char* bad : {"--display=tv", "--speed=slow", "--audio=loud", "--keys", "-x", "appform.cfg", "--display"})
+    for (const char* bad :
+         {"--display=tv", "--speed=slow", "--audio=loud", "--keys", "-x", "appform.cfg", "--display"})
         EXPECT_NE(parse({bad}).error, "") << bad;
 }
 
 TEST(KeyScriptTest, ItemsInOrder) {
-    ParsedScript s = host::parseKeyScript("a<<<Enter><wait:1.5><shot:x.png><dump:d><F10><Ctrl-Break>\xC3\xA9");
+    ParsedScript s =
+        host::parseKeyScript("a<<<Enter><wait:1.5><shot:x.png><dump:d><F10><Ctrl-Break>\xC3\xA9");
     ASSERT_EQ(s.error, "");
     ASSERT_EQ(s.items.size(), 9u);
     EXPECT_EQ(std::get<host::PressKey>(s.items[0]).keyWord, 0x1E61);
@@ -46,7 +48,8 @@ TEST(KeyScriptTest, ItemsInOrder) {
     EXPECT_EQ(std::get<host::Dump>(s.items[5]).path, "d");
     EXPECT_EQ(std::get<host::PressKey>(s.items[6]).keyWord, 0x4400);
     EXPECT_TRUE(std::holds_alternative<host::PressCtrlBreak>(s.items[7]));
-    EXPECT_EQ(std::get<host::PressKey>(s.items[8]).keyWord, 0x0082); // é, in code page 437, has no key of its own
+    EXPECT_EQ(std::get<host::PressKey>(s.items[8]).keyWord,
+              0x0082); // é, in code page 437, has no key of its own
 }
 
 TEST(KeyScriptTest, ErrorsNameThePlace) {

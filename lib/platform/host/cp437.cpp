@@ -32,7 +32,9 @@ constexpr std::array<char32_t, 256> glyphs = {
 
 } // namespace
 
-char32_t unicodeOf(std::uint8_t cp437) { return cp437 == 0 ? U' ' : glyphs[cp437]; }
+char32_t unicodeOf(std::uint8_t cp437) {
+    return cp437 == 0 ? U' ' : glyphs[cp437];
+}
 
 std::optional<std::uint8_t> cp437Of(char32_t unicode) {
     if (unicode < 0x80) return std::uint8_t(unicode); // ASCII, control codes included, is itself
@@ -62,7 +64,11 @@ void appendUtf8(std::string& out, char32_t c) {
 std::optional<char32_t> decodeUtf8(const std::string& text, std::size_t& pos) {
     auto byte = [&](std::size_t i) { return std::uint8_t(text[i]); };
     std::uint8_t lead = byte(pos);
-    int extra = lead < 0x80 ? 0 : (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2 : (lead & 0xF8) == 0xF0 ? 3 : -1;
+    int extra = lead < 0x80             ? 0
+                : (lead & 0xE0) == 0xC0 ? 1
+                : (lead & 0xF0) == 0xE0 ? 2
+                : (lead & 0xF8) == 0xF0 ? 3
+                                        : -1;
     if (extra < 0 || pos + std::size_t(extra) >= text.size() + (extra == 0 ? 1 : 0)) return std::nullopt;
     char32_t c = extra == 0 ? lead : lead & (0x3F >> extra);
     for (int i = 1; i <= extra; ++i) {
