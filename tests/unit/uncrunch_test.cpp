@@ -91,7 +91,7 @@ const std::vector<Case> cases = {
     {"LongRowRunsOnAndNewLineCountsFromItsLineStart",
      {0x0F, 0x1A, 89, '#', 0x18, 'C', 0x18, 'D'},
      -1,
-     {{0, 0, std::string(80, '#'), 0x0F}, {1, 0, "C" + std::string(9, '#'), 0x0F}, {2, 0, "D", 0x0F}}},
+     {{0, 0, std::string(80, '#'), 0x0F}, {1, 0, std::string("C").append(9, '#'), 0x0F}, {2, 0, "D", 0x0F}}},
     {"NewLinesInARowSkipRows", {0x18, 0x18, 0x09, 'A'}, -1, {{2, 0, "A", 0x09}}},
     {"AttributeCarriesAcrossNewLines", {0x13, 0x0D, 0x18, 'A'}, -1, {{1, 0, "A", 0x3D}}},
     {"CodesOneCToOneFConsumeOneByteAndChangeNothing",
