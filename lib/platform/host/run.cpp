@@ -184,19 +184,23 @@ int runDosProgram(int argc, char** argv, const ProgramInfo& info, pc::Procedure 
         }
     }
 
-    std::unique_ptr<FrontEnd> frontEnd =
-        options.display == Display::none ? nullptr : openFrontEnd(options.display, info.name);
-    pc::Speed speed = options.speed.value_or(frontEnd ? pc::Speed::realtime : pc::Speed::fast);
-
-    // The sound card only keeps pace with emulated time in realtime; a fast run is heard by nobody
-    // (a recording takes the chip's samples whatever the speed).
+    // The sound card only keeps pace with emulated time in realtime; a fast run is heard by nobody (a
+    // recording takes the chip's samples whatever the speed). It is looked for before the front end
+    // opens, so that a word about it is not drawn over by the terminal's picture.
+    bool mayRunInRealtime =
+        options.speed ? *options.speed == pc::Speed::realtime : options.display != Display::none;
     std::unique_ptr<AudioOutput> audio;
-    if (speed == pc::Speed::realtime && options.audio == Audio::automatic) {
+    if (mayRunInRealtime && options.audio == Audio::automatic) {
         std::string error;
         audio = AudioOutput::open(&error);
         if (!audio)
             std::fprintf(stderr, "%s: no sound card (%s); running silent\n", info.name, error.c_str());
     }
+
+    std::unique_ptr<FrontEnd> frontEnd =
+        options.display == Display::none ? nullptr : openFrontEnd(options.display, info.name);
+    pc::Speed speed = options.speed.value_or(frontEnd ? pc::Speed::realtime : pc::Speed::fast);
+    if (speed != pc::Speed::realtime) audio.reset();
 
     // Without a screen nobody can type, so a missing script is a script that is used up at once.
     Surroundings surroundings(info.name, frontEnd.get(), std::move(script.items), options.keys || !frontEnd);
@@ -212,7 +216,7 @@ int runDosProgram(int argc, char** argv, const ProgramInfo& info, pc::Procedure 
 
     pc::attachHost(nullptr);
     pc::opl2Port().catchUp(pc::now()); // what the chip played up to the program's last moment
-    pc::opl2Port().removeListener(recording.get());
+    if (recording) pc::opl2Port().removeListener(recording.get());
     if (audio) pc::opl2Port().removeListener(&audio->sink());
     audio.reset(); // lets the last of it play out
     std::string recordError;
