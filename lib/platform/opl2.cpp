@@ -325,15 +325,15 @@ void Opl2::settle(Operator& op) {
 // ---- envelope generator --------------------------------------------------------------------------
 
 // The step this sample for an effective rate (4·R + key scale): 0 for none, else log2(step) + 1.
-unsigned Opl2::stepShift(unsigned rate) const {
-    if (rate < 48) return (egClock_.slowSteps >> rate) & 1;
+unsigned Opl2::stepShift(const EgClock& clock, unsigned rate) {
+    if (rate < 48) return (clock.slowSteps >> rate) & 1;
     // Rates 48-63: a base step of 2^(hi−12) every sample, raised by one for lo of the four ticks
     // of the counter cycle; where the base is zero only the ticks step.
-    const unsigned shift = std::min((rate >> 2) - 12 + (egClock_.spread < (rate & 3) ? 1u : 0u), 3u);
-    return shift ? shift : (egClock_.tick ? 1 : 0);
+    const unsigned shift = std::min((rate >> 2) - 12 + (clock.spread < (rate & 3) ? 1u : 0u), 3u);
+    return shift ? shift : (clock.tick ? 1 : 0);
 }
 
-inline void Opl2::clockEnvelope(Operator& op) const {
+inline void Opl2::clockEnvelope(Operator& op, const EgClock& clock) {
     if (op.keyChanged) {
         // The clock that takes a key-on or key-off only changes the phase (a key-on at the top attack
         // rate also jumps straight to full level); the steps begin on the next clock.
@@ -353,7 +353,7 @@ inline void Opl2::clockEnvelope(Operator& op) const {
         op.eg = EgPhase::sustain;
         return;
     }
-    const unsigned shift = stepShift(op.rate[static_cast<unsigned>(op.eg)]);
+    const unsigned shift = stepShift(clock, op.rate[static_cast<unsigned>(op.eg)]);
     if (shift == 0) return;
     if (op.eg == EgPhase::attack) {
         // An exponential approach: each step takes away 1/8, 1/4 or 1/2 of the remaining level.
@@ -427,18 +427,17 @@ void Opl2::wake(unsigned ch) {
 
 // ---- one sample ----------------------------------------------------------------------------------
 
-// The clocks shared by all operators: the envelope clock and the two LFOs, for the sample to come.
-void Opl2::advanceClocks() {
-    // Envelope clock: odd samples are ticks; tick j works with the counter of the tick before it.
-    // A slow rate (hi < 12) steps on a tick when hi plus the counter's trailing-zero count z is 12
-    // (any lo), 13 (lo 2, 3) or 14 (lo 1, 3).
-    const std::uint32_t tickIndex = sample_ >> 1;
+// The envelope clock of a sample: odd samples are ticks; tick j works with the counter of the tick
+// before it. A slow rate (hi < 12) steps on a tick when hi plus the counter's trailing-zero count z is
+// 12 (any lo), 13 (lo 2, 3) or 14 (lo 1, 3).
+Opl2::EgClock Opl2::egClockOf(std::uint32_t sample) {
+    EgClock clock;
+    const std::uint32_t tickIndex = sample >> 1;
     const std::uint32_t t = tickIndex == 0 ? 0 : tickIndex - 1;
     const unsigned phase2 = t & 3;
-    egClock_.tick = sample_ & 1;
-    egClock_.spread = static_cast<std::uint8_t>(((phase2 & 1) << 1) | (phase2 >> 1));
-    egClock_.slowSteps = 0;
-    if (egClock_.tick && tickIndex != 0 && (t & 0x1FFF) != 0) {
+    clock.tick = sample & 1;
+    clock.spread = static_cast<std::uint8_t>(((phase2 & 1) << 1) | (phase2 >> 1));
+    if (clock.tick && tickIndex != 0 && (t & 0x1FFF) != 0) {
         const int z = 1 + std::countr_zero(t);
         std::uint64_t steps = 0;
         for (const auto& [sum, lows] :
@@ -446,8 +445,15 @@ void Opl2::advanceClocks() {
             const int hi = sum - z;
             if (hi >= 1 && hi < 12) steps |= lows << (4 * hi);
         }
-        egClock_.slowSteps = steps;
+        clock.slowSteps = steps;
     }
+    return clock;
+}
+
+// The clocks shared by all operators: the envelope clock and the two LFOs, for the sample to come.
+void Opl2::advanceClocks() {
+    egClock_ = nextEgClock_;
+    nextEgClock_ = egClockOf(sample_ + 1);
     // Tremolo: a triangle of 210 steps, one every 64 samples.
     const std::uint32_t lfo = sample_ + lfoLead;
     const unsigned tremoloPos = (lfo >> 6) % 210;
@@ -469,9 +475,9 @@ void Opl2::advanceClocks() {
 }
 
 // The envelope and phase steps at the end of a sample.
-inline void Opl2::advance(Operator& op) const {
+inline void Opl2::advance(Operator& op, const EgClock& clock) {
     if (op.eventful) {
-        clockEnvelope(op);
+        clockEnvelope(op, clock);
         // A key-on clears the accumulator when it is next advanced: the key-on sample itself still
         // sounds the old phase, the one after it is one increment from zero.
         if (op.phaseReset) op.phase = 0;
@@ -507,8 +513,9 @@ inline void Opl2::mixChannel(Mix& mix) {
         (ch < 6 ? mix.now : mix.late) += out;
     }
     if (car.additive) mix.now += modInSum;
-    advance(mod);
-    advance(car);
+    // The modulators of channels 0-2 take their envelope step after the clock has moved on.
+    advance(mod, ch < 3 ? nextEgClock_ : egClock_);
+    advance(car, egClock_);
     if (canSleep(ch)) {
         asleep_ = static_cast<std::uint16_t>(asleep_ | (1u << ch));
         asleepSince_[ch] = sample_ + 1;

@@ -140,9 +140,10 @@ class Opl2 {
 
     bool canSleep(unsigned channel) const;
     void wake(unsigned channel);
-    unsigned stepShift(unsigned rate) const;
-    void clockEnvelope(Operator& op) const;
-    void advance(Operator& op) const;
+    static EgClock egClockOf(std::uint32_t sample);
+    static unsigned stepShift(const EgClock& clock, unsigned rate);
+    static void clockEnvelope(Operator& op, const EgClock& clock);
+    static void advance(Operator& op, const EgClock& clock);
     void advanceClocks();
     // The output accumulator of a sample, and what reaches it only after it has gone to the DAC.
     struct Mix {
@@ -171,6 +172,9 @@ class Opl2 {
 
     std::uint32_t sample_ = 0; // samples since reset: drives the envelope clock and the LFOs
     EgClock egClock_{};
+    // The modulators of channels 0-2 are computed last in a sample, after the envelope clock has
+    // moved on: their envelopes step with the clock of the sample to come (nextEgClock_).
+    EgClock nextEgClock_{};
     std::uint8_t tremolo_ = 0;      // EG units added to operators with AM set
     std::uint8_t vibratoShift_ = 8; // the vibrato offset is the F-number's top bits >> this (8 = none)
     bool vibratoDown_ = false;      // in the falling half of the vibrato cycle
