@@ -128,7 +128,7 @@ static_assert(toDacFormat(4084) == 4080 && toDacFormat(-4085) == -4088 && toDacF
 
 // Every member starts at its power-on value; the tables are built here so that the first sample does
 // not pay for them.
-Opl2::Opl2() : tables_(&tables()) {}
+Opl2::Opl2() : tables_(&tables()), egClock_(egClockOf(0)), nextEgClock_(egClockOf(0)) {}
 
 void Opl2::reset() {
     *this = Opl2{};
@@ -320,20 +320,28 @@ void Opl2::settle(Operator& op) {
     op.off = op.eg != EgPhase::attack && op.level == 511;
     // An envelope that is off stays off until the next key-on, a sustained one holds.
     op.eventful = op.keyChanged || op.phaseReset || !(op.off || (op.eg == EgPhase::sustain && op.egt));
+    // The conditions clockEnvelope() checks before it steps, in the same terms.
+    const bool atBoundary = (op.eg != EgPhase::attack && op.level >= 504) ||
+                            (op.eg == EgPhase::attack && op.level == 0) ||
+                            (op.eg == EgPhase::decay && (op.level >> 4) == op.sustainLevel);
+    op.onlySteps = op.eventful && !op.keyChanged && !op.phaseReset && !atBoundary;
+    op.stepRate = op.rate[static_cast<unsigned>(op.eg)];
 }
 
 // ---- envelope generator --------------------------------------------------------------------------
 
-// The step this sample for an effective rate (4·R + key scale): 0 for none, else log2(step) + 1.
-unsigned Opl2::stepShift(const EgClock& clock, unsigned rate) {
-    if (rate < 48) return (clock.slowSteps >> rate) & 1;
-    // Rates 48-63: a base step of 2^(hi−12) every sample, raised by one for lo of the four ticks
-    // of the counter cycle; where the base is zero only the ticks step.
-    const unsigned shift = std::min((rate >> 2) - 12 + (clock.spread < (rate & 3) ? 1u : 0u), 3u);
-    return shift ? shift : (clock.tick ? 1 : 0);
+// One envelope step of 2^(shift − 1).
+inline void Opl2::stepLevel(Operator& op, unsigned shift) {
+    if (op.eg == EgPhase::attack) {
+        // An exponential approach: each step takes away 1/8, 1/4 or 1/2 of the remaining level.
+        const int level = op.level;
+        op.level = static_cast<std::uint16_t>((level + ((~level * (1 << (shift - 1))) >> 3)) & 511);
+    } else {
+        op.level = static_cast<std::uint16_t>(op.level + (1u << (shift - 1)));
+    }
 }
 
-inline void Opl2::clockEnvelope(Operator& op, const EgClock& clock) {
+inline void Opl2::clockEnvelope(Operator& op, EgClock clock) {
     if (op.keyChanged) {
         // The clock that takes a key-on or key-off only changes the phase (a key-on at the top attack
         // rate also jumps straight to full level); the steps begin on the next clock.
@@ -353,15 +361,8 @@ inline void Opl2::clockEnvelope(Operator& op, const EgClock& clock) {
         op.eg = EgPhase::sustain;
         return;
     }
-    const unsigned shift = stepShift(clock, op.rate[static_cast<unsigned>(op.eg)]);
-    if (shift == 0) return;
-    if (op.eg == EgPhase::attack) {
-        // An exponential approach: each step takes away 1/8, 1/4 or 1/2 of the remaining level.
-        const int level = op.level;
-        op.level = static_cast<std::uint16_t>((level + ((~level * (1 << (shift - 1))) >> 3)) & 511);
-    } else {
-        op.level = static_cast<std::uint16_t>(op.level + (1u << (shift - 1)));
-    }
+    const unsigned shift = clock.stepShift[op.rate[static_cast<unsigned>(op.eg)]];
+    if (shift != 0) stepLevel(op, shift);
 }
 
 // ---- operators -----------------------------------------------------------------------------------
@@ -429,25 +430,49 @@ void Opl2::wake(unsigned ch) {
 
 // The envelope clock of a sample: odd samples are ticks; tick j works with the counter of the tick
 // before it. A slow rate (hi < 12) steps on a tick when hi plus the counter's trailing-zero count z is
-// 12 (any lo), 13 (lo 2, 3) or 14 (lo 1, 3).
+// 12 (any lo), 13 (lo 2, 3) or 14 (lo 1, 3); the fast rates depend on the tick and the counter's low
+// two bits. Each clock is therefore a row of the table below, by z (0 where nothing slow steps, at
+// most 13), tick and spread (the low two bits, bit-reversed).
+namespace {
+
+constexpr unsigned stepShiftOf(unsigned z, bool tick, unsigned spread, unsigned rate) {
+    if (rate < 48) {
+        const unsigned hi = rate >> 2, lo = rate & 3;
+        if (hi == 0) return 0;
+        const unsigned sum = hi + z;
+        return z != 0 && (sum == 12 || (sum == 13 && lo >= 2) || (sum == 14 && (lo & 1))) ? 1 : 0;
+    }
+    // Rates 48-63: a base step of 2^(hi−12) every sample, raised by one for lo of the four ticks
+    // of the counter cycle; where the base is zero only the ticks step.
+    const unsigned shift = std::min((rate >> 2) - 12 + (spread < (rate & 3) ? 1u : 0u), 3u);
+    return shift ? shift : (tick ? 1 : 0);
+}
+
+constexpr unsigned egClockRow(unsigned z, bool tick, unsigned spread) {
+    return 8 * z + 4 * tick + spread;
+}
+
+constexpr auto egStepShifts = [] {
+    std::array<std::array<std::uint8_t, 64>, egClockRow(13, true, 3) + 1> table{};
+    for (unsigned z = 0; z <= 13; ++z)
+        for (const bool tick : {false, true})
+            for (unsigned spread = 0; spread < 4; ++spread)
+                for (unsigned rate = 0; rate < 64; ++rate)
+                    table[egClockRow(z, tick, spread)][rate] =
+                        static_cast<std::uint8_t>(stepShiftOf(z, tick, spread, rate));
+    return table;
+}();
+
+} // namespace
+
 Opl2::EgClock Opl2::egClockOf(std::uint32_t sample) {
-    EgClock clock;
     const std::uint32_t tickIndex = sample >> 1;
     const std::uint32_t t = tickIndex == 0 ? 0 : tickIndex - 1;
     const unsigned phase2 = t & 3;
-    clock.tick = sample & 1;
-    clock.spread = static_cast<std::uint8_t>(((phase2 & 1) << 1) | (phase2 >> 1));
-    if (clock.tick && tickIndex != 0 && (t & 0x1FFF) != 0) {
-        const int z = 1 + std::countr_zero(t);
-        std::uint64_t steps = 0;
-        for (const auto& [sum, lows] :
-             {std::pair{12, 0xFull}, std::pair{13, 0xCull}, std::pair{14, 0xAull}}) {
-            const int hi = sum - z;
-            if (hi >= 1 && hi < 12) steps |= lows << (4 * hi);
-        }
-        clock.slowSteps = steps;
-    }
-    return clock;
+    const bool tick = sample & 1;
+    const unsigned spread = ((phase2 & 1) << 1) | (phase2 >> 1);
+    const unsigned z = tick && tickIndex != 0 && (t & 0x1FFF) != 0 ? 1 + std::countr_zero(t) : 0;
+    return EgClock{egStepShifts[egClockRow(z, tick, spread)].data()};
 }
 
 // The clocks shared by all operators: the envelope clock and the two LFOs, for the sample to come.
@@ -475,14 +500,22 @@ void Opl2::advanceClocks() {
 }
 
 // The envelope and phase steps at the end of a sample.
-inline void Opl2::advance(Operator& op, const EgClock& clock) {
+inline void Opl2::advance(Operator& op, EgClock clock) {
     if (op.eventful) {
-        clockEnvelope(op, clock);
-        // A key-on clears the accumulator when it is next advanced: the key-on sample itself still
-        // sounds the old phase, the one after it is one increment from zero.
-        if (op.phaseReset) op.phase = 0;
-        op.phaseReset = false;
-        settle(op);
+        if (op.onlySteps) {
+            // Without a step nothing changes, and settle() would find what it found last time.
+            if (const unsigned shift = clock.stepShift[op.stepRate]) {
+                stepLevel(op, shift);
+                settle(op);
+            }
+        } else {
+            clockEnvelope(op, clock);
+            // A key-on clears the accumulator when it is next advanced: the key-on sample itself
+            // still sounds the old phase, the one after it is one increment from zero.
+            if (op.phaseReset) op.phase = 0;
+            op.phaseReset = false;
+            settle(op);
+        }
     }
     op.phase = (op.phase + op.step) & 0x7FFFF;
 }

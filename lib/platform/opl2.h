@@ -82,6 +82,11 @@ class Opl2 {
         // inputs change. levelAttenuation stops at 511, where the output has gone silent.
         bool off = true;       // the envelope is off: silent until the next key-on
         bool eventful = false; // the envelope clock has something to do, or a phase reset is due
+        // Eventful, but all a clock can do is step the level at stepRate (the current phase's
+        // rate): no key change or phase reset pending, no phase boundary reached. Most clocks of
+        // a decay or release take no step at all, and advance() can then leave the operator alone.
+        bool onlySteps = false;
+        std::uint8_t stepRate = 0;
 
         // Register fields (per slot, including its own copy of the channel's frequency and key).
         std::uint8_t mult2 = 1; // multiplier × 2
@@ -117,11 +122,11 @@ class Opl2 {
         Operator mod, car;
     };
 
-    // The envelope generator's shared clock for one sample.
+    // The envelope generator's shared clock for one sample: the step it gives each effective rate
+    // (4·R + key scale, 0-63), 0 for none, else log2(step) + 1. There are only so many different
+    // clocks, so each one is a row of a table worked out when compiling (see egClockOf()).
     struct EgClock {
-        bool tick = false;           // odd samples step the slow rates
-        std::uint8_t spread = 0;     // the tick counter's low two bits, bit-reversed (fast rates)
-        std::uint64_t slowSteps = 0; // bit r set: effective rate r < 48 steps by 1 this sample
+        const std::uint8_t* stepShift = nullptr; // 64 entries, by rate
     };
 
     struct PendingWrite {
@@ -141,9 +146,9 @@ class Opl2 {
     bool canSleep(unsigned channel) const;
     void wake(unsigned channel);
     static EgClock egClockOf(std::uint32_t sample);
-    static unsigned stepShift(const EgClock& clock, unsigned rate);
-    static void clockEnvelope(Operator& op, const EgClock& clock);
-    static void advance(Operator& op, const EgClock& clock);
+    static void stepLevel(Operator& op, unsigned shift);
+    static void clockEnvelope(Operator& op, EgClock clock);
+    static void advance(Operator& op, EgClock clock);
     void advanceClocks();
     // The output accumulator of a sample, and what reaches it only after it has gone to the DAC.
     struct Mix {
