@@ -19,8 +19,6 @@ class Pic {
     void writePort(std::uint16_t port, std::uint8_t value);
     std::uint8_t readPort(std::uint16_t port) const;
 
-    std::uint8_t inService() const { return inService_; }
-
   private:
     std::uint8_t requested_ = 0;
     std::uint8_t inService_ = 0;

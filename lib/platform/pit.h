@@ -22,8 +22,6 @@ class Pit {
     Ticks nextEdge() const { return nextEdge_; }
     void edgeTaken() { nextEdge_ += period_; }
 
-    std::uint32_t divisor() const { return divisor_; }
-
   private:
     void start(Ticks now);
     bool outputLow(Ticks now) const;
