@@ -10,11 +10,12 @@
 #include <filesystem>
 #include <string>
 
+#include "bios/keyboard.h"
+#include "bios/power_on.h"
 #include "menu.h"
-#include "platform/keyboard.h"
-#include "platform/machine.h"
-#include "platform/runtime.h"
+#include "pc/machine.h"
 #include "program.h"
+#include "runtime/runtime.h"
 
 namespace {
 
@@ -25,8 +26,8 @@ class ScriptedApplicant : public pc::Host {
     double delay = 0;
     void keyboardIdle() override {
         if (pc::secondsFromTicks(pc::now()) < delay) return;
-        if (keys.empty()) return pc::pressCtrlBreak();
-        pc::pushKey(keys.front());
+        if (keys.empty()) return bios::pressCtrlBreak();
+        bios::pushKey(keys.front());
         keys.pop_front();
     }
 };
@@ -40,18 +41,18 @@ Run runAppform(pc::Speed speed, double delay, bool fillCoderForm) {
     ScriptedApplicant applicant;
     applicant.delay = delay;
     if (fillCoderForm) {
-        applicant.keys = {pc::key::enter};
+        applicant.keys = {bios::key::enter};
         for (char c : std::string("ABCHandy\rReal Name\rme@example.org\rC\rYYY12"))
-            applicant.keys.push_back(pc::key::forCharacter(std::uint8_t(c)));
+            applicant.keys.push_back(bios::key::forCharacter(std::uint8_t(c)));
     }
-    applicant.keys.push_back(pc::key::up);
-    applicant.keys.push_back(pc::key::enter);
-    exitRequested = false;
-    menuAction = actionSelect;
+    applicant.keys.push_back(bios::key::up);
+    applicant.keys.push_back(bios::key::enter);
+    appform::exitRequested = false;
+    appform::menuAction = appform::actionSelect;
     pc::attachHost(&applicant);
     pc::setSpeed(speed);
-    pc::resetMachine();
-    int code = rt::runProgram(appformProgram);
+    bios::powerOn();
+    int code = runtime::runProgram(appform::appformProgram);
     pc::attachHost(nullptr);
     return {pc::secondsFromTicks(pc::now()), code == 0};
 }

@@ -6,8 +6,8 @@
 #include <numbers>
 #include <vector>
 
-#include "platform/host/audio.h"
-#include "platform/opl2.h"
+#include "host/audio.h"
+#include "pc/devices/opl2.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/opl2.h"
-#include "platform/opl2_script.h"
+#include "pc/devices/opl2.h"
+#include "pc/devices/opl2_script.h"
 
 namespace {
 

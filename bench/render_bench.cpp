@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/font/rom_font.h"
-#include "platform/vga_render.h"
+#include "bios/rom_font.h"
+#include "pc/devices/vga_render.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ struct Setup {
         vga.powerOn();
         vga.setMode(pc::Vga::Kind::text, 0);
         vga.loadDefaultTextPalette();
-        vga.loadFont(height == 8 ? pc::romFont8x8 : pc::romFont8x16, height);
+        vga.loadFont(height == 8 ? bios::romFont8x8 : bios::romFont8x16, height);
         vga.crtc[0x09] = std::uint8_t((vga.crtc[0x09] & 0xE0) | (height - 1));
         // Varied cells: every character and attribute, box drawing and blinking ones among them.
         std::uint32_t seed = 12345;

@@ -2,15 +2,16 @@
 // colour text framebuffer of the emulated PC.
 #include <benchmark/benchmark.h>
 
-#include "platform/machine.h"
-#include "platform/pc.h"
+#include "bios/power_on.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
 #include "screen/uncrunch.h"
 #include "screens/screens.h"
 
 namespace {
 
 void decodeScreen(benchmark::State& state, CrunchedScreen screen) {
-    pc::resetMachine();
+    bios::powerOn();
     pc::setSpeed(pc::Speed::fast);
     for (auto _ : state) {
         uncrunchScreen(screen, {0, pc::colourTextSegment});
@@ -20,9 +21,9 @@ void decodeScreen(benchmark::State& state, CrunchedScreen screen) {
     state.counters["screens/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-BENCHMARK_CAPTURE(decodeScreen, menu, crunchedScreen(menuScreen));
-BENCHMARK_CAPTURE(decodeScreen, bbsForm, crunchedScreen(bbsFormScreen));
-BENCHMARK_CAPTURE(decodeScreen, coderForm, crunchedScreen(coderFormScreen));
-BENCHMARK_CAPTURE(decodeScreen, musicianForm, crunchedScreen(musicianFormScreen));
+BENCHMARK_CAPTURE(decodeScreen, menu, crunchedScreen(appform::menuScreen));
+BENCHMARK_CAPTURE(decodeScreen, bbsForm, crunchedScreen(appform::bbsFormScreen));
+BENCHMARK_CAPTURE(decodeScreen, coderForm, crunchedScreen(appform::coderFormScreen));
+BENCHMARK_CAPTURE(decodeScreen, musicianForm, crunchedScreen(appform::musicianFormScreen));
 
 } // namespace

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/host/key_script.h"
+#include "host/key_script.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string script(reinterpret_cast<const char*>(data), size);

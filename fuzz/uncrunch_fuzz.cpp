@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/pc.h"
+#include "pc/pc.h"
 #include "screen/uncrunch.h"
 
 namespace {

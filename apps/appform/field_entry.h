@@ -4,6 +4,10 @@
 
 #include <cstdint>
 
-#include "platform/short_string.h"
+#include "runtime/short_string.h"
 
-void readField(std::uint8_t column, std::uint8_t row, std::uint8_t maxLength, rt::ShortString& answer);
+namespace appform {
+
+void readField(std::uint8_t column, std::uint8_t row, std::uint8_t maxLength, runtime::ShortString& answer);
+
+} // namespace appform

@@ -4,11 +4,13 @@
 #include <span>
 
 #include "field_entry.h"
-#include "platform/runtime.h"
+#include "runtime/runtime.h"
 #include "screen/palette.h"
 #include "screen/text_mode.h"
 #include "screen/uncrunch.h"
 #include "screens/screens.h"
+
+namespace appform {
 
 namespace {
 
@@ -21,7 +23,7 @@ struct Form {
     CrunchedScreen screen;
     const char* baseName;
     std::span<const Field> fields;
-    std::span<rt::ShortString> answers;
+    std::span<runtime::ShortString> answers;
 };
 
 constexpr std::array bbsFields = {
@@ -43,12 +45,12 @@ constexpr std::array musicianFields = {
     Field{28, 49, 12, "Alone? "}, Field{30, 55, 1, "Uses own samples? "},
 };
 
-std::array<rt::ShortString, bbsFields.size()> bbsAnswers;
-std::array<rt::ShortString, coderFields.size()> coderAnswers;
-std::array<rt::ShortString, musicianFields.size()> musicianAnswers;
+std::array<runtime::ShortString, bbsFields.size()> bbsAnswers;
+std::array<runtime::ShortString, coderFields.size()> coderAnswers;
+std::array<runtime::ShortString, musicianFields.size()> musicianAnswers;
 
-rt::ShortString answerBaseName;
-rt::TextFile answerFile;
+runtime::ShortString answerBaseName;
+runtime::TextFile answerFile;
 
 void fillForm(const Form& form) {
     screen::setTextMode(259);
@@ -62,12 +64,12 @@ void fillForm(const Form& form) {
     }
 
     answerBaseName = form.baseName;
-    rt::ShortString fileName = answerBaseName + "." + form.answers[0];
-    rt::assign(answerFile, fileName.view());
-    rt::rewrite(answerFile);
+    runtime::ShortString fileName = answerBaseName + "." + form.answers[0];
+    runtime::assign(answerFile, fileName.view());
+    runtime::rewrite(answerFile);
     for (std::size_t i = 1; i < form.fields.size(); ++i)
-        rt::writeln(answerFile, (rt::ShortString(form.fields[i].label) + form.answers[i]).view());
-    rt::close(answerFile);
+        runtime::writeln(answerFile, (runtime::ShortString(form.fields[i].label) + form.answers[i]).view());
+    runtime::close(answerFile);
 }
 
 } // namespace
@@ -81,3 +83,5 @@ void coderForm() {
 void musicianForm() {
     fillForm({{musicianFormScreen, sizeof musicianFormScreen}, "musoapp", musicianFields, musicianAnswers});
 }
+
+} // namespace appform

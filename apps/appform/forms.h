@@ -2,6 +2,10 @@
 // and writes them, labelled, to a text file named after the form and the applicant's initials.
 #pragma once
 
+namespace appform {
+
 void coderForm();
 void musicianForm();
 void bbsForm();
+
+} // namespace appform

@@ -1,6 +1,6 @@
-#include "platform/host/run.h"
+#include "host/run.h"
 #include "program.h"
 
 int main(int argc, char** argv) {
-    return host::runDosProgram(argc, argv, {"appform", "the VyO application form"}, appformProgram);
+    return host::runDosProgram(argc, argv, {"appform", "the VyO application form"}, appform::appformProgram);
 }

@@ -1,12 +1,14 @@
 #include "menu.h"
 
 #include "forms.h"
-#include "platform/runtime.h"
+#include "runtime/runtime.h"
 #include "screen/palette.h"
 #include "screen/text_mode.h"
 #include "screen/text_screen.h"
 #include "screen/uncrunch.h"
 #include "screens/screens.h"
+
+namespace appform {
 
 bool exitRequested = false;
 std::int16_t menuSelection = 0;
@@ -29,16 +31,16 @@ std::uint8_t itemRow(int item) {
 } // namespace
 
 void setColours(std::uint8_t background, std::uint8_t foreground) {
-    rt::textBackground(background);
-    rt::textColour(foreground);
+    runtime::textBackground(background);
+    runtime::textColour(foreground);
 }
 
 void readMenuKey() {
     extendedKey = false;
-    lastKey = rt::readKey();
+    lastKey = runtime::readKey();
     if (lastKey == 0) {
         extendedKey = true;
-        lastKey = rt::readKey();
+        lastKey = runtime::readKey();
     }
     if (extendedKey) {
         if (lastKey == upScanCode)
@@ -64,7 +66,7 @@ void runMenu() {
     for (int item = 1; item <= 4; ++item) {
         screen::setCursorPos(menuColumn, itemRow(item));
         if (item > 1) setColours(7, 0);
-        rt::write(menuItems[item]);
+        runtime::write(menuItems[item]);
     }
     screen::setCursorPos(menuColumn, itemRow(1));
     menuSelection = 1;
@@ -72,13 +74,13 @@ void runMenu() {
     do {
         readMenuKey();
         setColours(7, 0);
-        rt::write(menuItems[menuSelection]);
+        runtime::write(menuItems[menuSelection]);
         if (menuAction == actionUp) menuSelection = menuSelection == 1 ? 4 : std::int16_t(menuSelection - 1);
         if (menuAction == actionDown)
             menuSelection = menuSelection == 4 ? 1 : std::int16_t(menuSelection + 1);
         setColours(7, 14);
         screen::setCursorPos(menuColumn, itemRow(menuSelection));
-        rt::write(menuItems[menuSelection]);
+        runtime::write(menuItems[menuSelection]);
         screen::setCursorPos(menuColumn, itemRow(menuSelection));
     } while (menuAction != actionSelect && menuAction != actionEscape);
 
@@ -90,3 +92,5 @@ void runMenu() {
     default: exitRequested = true; break;
     }
 }
+
+} // namespace appform

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace appform {
+
 extern bool exitRequested;
 extern std::int16_t menuSelection; // 1-4
 extern std::uint8_t menuAction;    // the last recognised menu key
@@ -12,3 +14,5 @@ inline constexpr std::uint8_t actionSelect = 0, actionUp = 1, actionDown = 2, ac
 void runMenu();
 void readMenuKey();
 void setColours(std::uint8_t background, std::uint8_t foreground);
+
+} // namespace appform

@@ -1,9 +1,11 @@
 #include "program.h"
 
 #include "menu.h"
-#include "platform/runtime.h"
+#include "runtime/runtime.h"
 #include "screen/palette.h"
 #include "screen/text_screen.h"
+
+namespace appform {
 
 namespace {
 
@@ -25,7 +27,9 @@ void appformProgram() {
     screen::hideCursor();
     screen::blackPalette();
     screen::showCursor();
-    rt::writeln(creditLine);
+    runtime::writeln(creditLine);
     screen::fadeIn();
-    rt::halt(0);
+    runtime::halt(0);
 }
+
+} // namespace appform

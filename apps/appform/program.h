@@ -1,4 +1,8 @@
 // The form program's main block.
 #pragma once
 
+namespace appform {
+
 void appformProgram();
+
+} // namespace appform

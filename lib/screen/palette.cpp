@@ -1,6 +1,6 @@
 #include "screen/palette.h"
 
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 namespace screen {
 

@@ -1,6 +1,7 @@
 #include "screen/text_screen.h"
 
-#include "platform/pc.h"
+#include "bios/bios.h"
+#include "pc/pc.h"
 
 namespace screen {
 
@@ -11,26 +12,26 @@ namespace {
 constexpr std::uint8_t cursorDisable = 0x20; // bit 5 of the cursor start line
 
 void setCursorDisabled(bool disabled) {
-    pc::Regs r;
+    bios::Regs r;
     r.setAh(0x03);
     r.setBh(0);
-    pc::int10(r);
+    bios::int10(r);
     std::uint8_t start = disabled ? r.ch() | cursorDisable : r.ch() & ~cursorDisable;
     r.setAh(0x01);
     r.setCh(start);
-    pc::int10(r);
+    bios::int10(r);
 }
 
 } // namespace
 
 void initTextScreen() {
-    pc::Regs r;
+    bios::Regs r;
     r.setAh(0x0F);
-    pc::int10(r);
+    bios::int10(r);
     textSegment = r.al() == 7 ? pc::monoTextSegment : pc::colourTextSegment;
     r = {};
     r.ax = 0x0500;
-    pc::int10(r);
+    bios::int10(r);
 }
 
 std::uint8_t screenRows() {
@@ -48,19 +49,19 @@ void clearTextScreen() {
 }
 
 void setCursorPos(std::uint8_t column, std::uint8_t row) {
-    pc::Regs r;
+    bios::Regs r;
     r.setAh(0x02);
     r.setBh(0);
     r.setDh(row);
     r.setDl(column);
-    pc::int10(r);
+    bios::int10(r);
 }
 
 void setVideoMode(std::uint16_t mode) {
-    pc::Regs r;
+    bios::Regs r;
     r.setAh(0x00);
     r.setAl(std::uint8_t(mode));
-    pc::int10(r);
+    bios::int10(r);
 }
 
 void hideCursor() {

@@ -15,7 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 // A read-only crunched block with its 16-bit length in bytes (codes and operands, not cells).
 struct CrunchedScreen {

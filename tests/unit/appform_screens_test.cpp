@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine.h"
-#include "platform/pc.h"
+#include "bios/power_on.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
 #include "screen/uncrunch.h"
 #include "screens/screens.h"
 
@@ -40,10 +41,10 @@ struct Block {
 };
 
 const Block blocks[] = {
-    {"menu", crunchedScreen(menuScreen), 2044, 78},
-    {"bbsForm", crunchedScreen(bbsFormScreen), 1657, 80},
-    {"coderForm", crunchedScreen(coderFormScreen), 1545, 80},
-    {"musicianForm", crunchedScreen(musicianFormScreen), 1635, 80},
+    {"menu", crunchedScreen(appform::menuScreen), 2044, 78},
+    {"bbsForm", crunchedScreen(appform::bbsFormScreen), 1657, 80},
+    {"coderForm", crunchedScreen(appform::coderFormScreen), 1545, 80},
+    {"musicianForm", crunchedScreen(appform::musicianFormScreen), 1635, 80},
 };
 
 void PrintTo(const Block& b, std::ostream* out) {
@@ -115,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, CrunchedBlock, ::testing::ValuesIn(blocks),
 class DecodedScreen : public ::testing::Test {
   protected:
     void show(CrunchedScreen screen) {
-        pc::resetMachine();
+        bios::powerOn();
         for (int i = 0; i < 0x8000; ++i) pc::storeWord(pc::colourTextSegment, std::uint16_t(2 * i), marker);
         uncrunchScreen(screen, {0, pc::colourTextSegment});
     }
@@ -181,7 +182,7 @@ const std::string email = "vyo@example.org";
 
 const std::vector<Form> forms = {
     {"bbsForm",
-     crunchedScreen(bbsFormScreen),
+     crunchedScreen(appform::bbsFormScreen),
      38,
      34,
      11,
@@ -211,7 +212,7 @@ const std::vector<Form> forms = {
          {47, 0, "or email it to: " + email},
      }},
     {"coderForm",
-     crunchedScreen(coderFormScreen),
+     crunchedScreen(appform::coderFormScreen),
      36,
      30,
      11,
@@ -236,7 +237,7 @@ const std::vector<Form> forms = {
          {45, 0, "A reply will be made as soon as possible."},
      }},
     {"musicianForm",
-     crunchedScreen(musicianFormScreen),
+     crunchedScreen(appform::musicianFormScreen),
      38,
      33,
      12,
@@ -383,7 +384,7 @@ INSTANTIATE_TEST_SUITE_P(Forms, FormScreen, ::testing::ValuesIn(forms),
                          });
 
 TEST_F(DecodedScreen, MusicianLogoHasTwoPillarsReachingDownToRowTwelve) {
-    show(crunchedScreen(musicianFormScreen));
+    show(crunchedScreen(appform::musicianFormScreen));
     for (int row = 11; row <= 12; ++row)
         for (int left : {6, 74}) {
             int white_ = 0;
@@ -399,7 +400,7 @@ TEST_F(DecodedScreen, MusicianLogoHasTwoPillarsReachingDownToRowTwelve) {
 
 class MenuScreen : public DecodedScreen {
   protected:
-    void SetUp() override { show(crunchedScreen(menuScreen)); }
+    void SetUp() override { show(crunchedScreen(appform::menuScreen)); }
 };
 
 TEST_F(MenuScreen, WritesSeventyEightCellsOfFiftyRows) {

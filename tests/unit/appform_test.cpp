@@ -3,17 +3,21 @@
 #include <map>
 #include <sstream>
 
+#include "bios/bios.h"
+#include "bios/power_on.h"
 #include "field_entry.h"
 #include "menu.h"
+#include "pc/devices/devices.h"
 #include "pc_fixture.h"
-#include "platform/runtime.h"
 #include "program.h"
+#include "runtime/runtime.h"
 #include "screen/text_mode.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using pc::key::down, pc::key::up, pc::key::enter, pc::key::escape, pc::key::left, pc::key::backspace;
+using bios::key::down, bios::key::up, bios::key::enter, bios::key::escape, bios::key::left,
+    bios::key::backspace;
 
 class AppformTest : public ScratchDirectoryTest {
   protected:
@@ -23,9 +27,9 @@ class AppformTest : public ScratchDirectoryTest {
     }
     // A new run of the program: a powered-on PC, the program's data as at its start, no files.
     void freshStart() {
-        pc::resetMachine();
-        exitRequested = false;
-        menuAction = actionSelect;
+        bios::powerOn();
+        appform::exitRequested = false;
+        appform::menuAction = appform::actionSelect;
         host.keys.clear();
         for (auto& entry : fs::directory_iterator(".")) fs::remove_all(entry.path());
     }
@@ -48,7 +52,7 @@ TEST_F(AppformTest, MenuKeysChooseTheForm) {
         std::vector<std::uint16_t> keys;
         const char* file; // nullptr: Exit
     };
-    const std::uint16_t letterX = pc::key::forCharacter('x'), letterH = pc::key::forCharacter('H');
+    const std::uint16_t letterX = bios::key::forCharacter('x'), letterH = bios::key::forCharacter('H');
     const Case cases[] = {
         {"Enter on Coder", {enter}, "coderapp.ABC"},
         {"Down", {down, enter}, "musoapp.ABC"},
@@ -68,8 +72,8 @@ TEST_F(AppformTest, MenuKeysChooseTheForm) {
         freshStart();
         host.keys.assign(c.keys.begin(), c.keys.end());
         if (c.file) answers(fieldCounts.at(c.file));
-        rt::runProgram(runMenu);
-        EXPECT_EQ(exitRequested, c.file == nullptr) << c.what;
+        runtime::runProgram(appform::runMenu);
+        EXPECT_EQ(appform::exitRequested, c.file == nullptr) << c.what;
         std::vector<std::string> expected;
         if (c.file) expected.push_back(c.file);
         EXPECT_EQ(files(), expected) << c.what;
@@ -79,7 +83,7 @@ TEST_F(AppformTest, MenuKeysChooseTheForm) {
 
 TEST_F(AppformTest, MenuHighlightsTheSelection) {
     keys({down, down, up});
-    int code = rt::runProgram(runMenu); // Ctrl-Break when the keys run out
+    int code = runtime::runProgram(appform::runMenu); // Ctrl-Break when the keys run out
     EXPECT_EQ(code, 255);
     EXPECT_EQ(rowText(30, 35, 8), "Coder   ");
     EXPECT_EQ(cell(35, 31) >> 8, 0x7E); // Musician: yellow on light grey
@@ -95,7 +99,7 @@ TEST_F(AppformTest, FieldEntry) {
         std::vector<std::uint16_t> keys;
         std::string answer;
     };
-    auto k = [](char c) { return pc::key::forCharacter(std::uint8_t(c)); };
+    auto k = [](char c) { return bios::key::forCharacter(std::uint8_t(c)); };
     const Case cases[] = {
         {"a full field ends the entry", 3, {k('a'), k('b'), k('c')}, "abc"},
         {"Enter is kept", 3, {k('a'), k('b'), enter}, "ab\r"},
@@ -106,44 +110,44 @@ TEST_F(AppformTest, FieldEntry) {
         {"Esc is stored", 2, {escape, enter}, "\x1b\r"},
         {"one cell: first key ends", 1, {k('y')}, "y"},
     };
-    static rt::ShortString answer;
+    static runtime::ShortString answer;
     static std::uint8_t cells;
     for (const Case& c : cases) {
         freshStart();
         host.keys.assign(c.keys.begin(), c.keys.end());
         cells = c.cells;
-        rt::runProgram([] {
+        runtime::runProgram([] {
             screen::setTextMode(259);
-            readField(10, 20, cells, answer);
+            appform::readField(10, 20, cells, answer);
         });
         EXPECT_EQ(answer.str(), c.answer) << c.what;
     }
 }
 
 TEST_F(AppformTest, BackspaceShowsASpaceWhereTheFormHadItsDot) {
-    keys({pc::key::forCharacter('a'), pc::key::forCharacter('b'), backspace, enter});
-    static rt::ShortString answer;
-    rt::runProgram([] {
+    keys({bios::key::forCharacter('a'), bios::key::forCharacter('b'), backspace, enter});
+    static runtime::ShortString answer;
+    runtime::runProgram([] {
         screen::setTextMode(259);
         pc::storeWord(pc::colourTextSegment, (20 * 80 + 11) * 2, 0x08FA); // the form's dot
-        readField(10, 20, 5, answer);
+        appform::readField(10, 20, 5, answer);
     });
     EXPECT_EQ(answer.str(), "a\r");
     EXPECT_EQ(cell(10, 20), 0x0761); // echoed in the console's colours (light grey on black)
     EXPECT_EQ(cell(11, 20), 0x0720); // Enter echoed there only returned the cursor to the left edge
-    pc::Regs r;
+    bios::Regs r;
     r.setAh(0x03);
-    pc::int10(r);
+    bios::int10(r);
     EXPECT_EQ(r.dx, 20 << 8);
 }
 
 TEST_F(AppformTest, ExtendedKeyInAOneCellFieldLeavesItsScanCodeForTheNextReader) {
     keys({up});
     static char next;
-    static rt::ShortString answer;
-    rt::runProgram([] {
-        readField(0, 0, 1, answer);
-        next = rt::readKey();
+    static runtime::ShortString answer;
+    runtime::runProgram([] {
+        appform::readField(0, 0, 1, answer);
+        next = runtime::readKey();
     });
     EXPECT_EQ(answer.str(), std::string(1, '\0'));
     EXPECT_EQ(next, 72);
@@ -160,7 +164,7 @@ TEST_F(AppformTest, CoderAnswerFileByteForByte) {
     host.type("\r");
     host.type("\x1b");
     host.type("12");
-    rt::runProgram(runMenu);
+    runtime::runProgram(appform::runMenu);
     EXPECT_EQ(contents("coderapp.ABC"), "Handle: Handy\r\r\n"
                                         "Real name: Real Name\r\r\n"
                                         "Email: a@example.org\r\r\n"
@@ -172,31 +176,31 @@ TEST_F(AppformTest, CoderAnswerFileByteForByte) {
 }
 
 TEST_F(AppformTest, InitialsEndedByEnterAndSecondFillReplaces) {
-    keys({down, enter, pc::key::forCharacter('a'), enter});
+    keys({down, enter, bios::key::forCharacter('a'), enter});
     for (int i = 1; i < 8; ++i) host.type("1\r");
-    rt::runProgram(runMenu);
+    runtime::runProgram(appform::runMenu);
     EXPECT_EQ(files(), std::vector<std::string>{"musoapp.a"}); // the 13 cannot stand in a file name
     std::string first = contents("musoapp.a");
     EXPECT_EQ(first.substr(0, 12), "Handle: 1\r\r\n");
 
-    host.keys = {down, enter, pc::key::forCharacter('a'), enter};
+    host.keys = {down, enter, bios::key::forCharacter('a'), enter};
     for (int i = 1; i < 8; ++i) host.type("2\r");
-    menuAction = actionSelect;
-    rt::runProgram(runMenu);
+    appform::menuAction = appform::actionSelect;
+    runtime::runProgram(appform::runMenu);
     EXPECT_EQ(files(), std::vector<std::string>{"musoapp.a"});
     EXPECT_EQ(contents("musoapp.a").substr(0, 12), "Handle: 2\r\r\n");
 }
 
 TEST_F(AppformTest, ExitLeavesTheCreditLine) {
     keys({up, enter});
-    int code = rt::runProgram(appformProgram);
+    int code = runtime::runProgram(appform::appformProgram);
     EXPECT_EQ(code, 0);
     EXPECT_EQ(pc::peekByte(pc::biosDataSegment, 0x84), 24);
     EXPECT_EQ(rowText(0, 0, 11), "VyO appform");
     EXPECT_EQ(cell(0, 0) >> 8, 0x07);
-    pc::Regs r;
+    bios::Regs r;
     r.setAh(0x03);
-    pc::int10(r);
+    bios::int10(r);
     EXPECT_EQ(r.dx, 0x0100);
     EXPECT_EQ(r.cx & 0x2000, 0);
     EXPECT_EQ(pc::vga().dac[7], (pc::Rgb6{0x2A, 0x2A, 0x2A})); // faded in
@@ -205,10 +209,10 @@ TEST_F(AppformTest, ExitLeavesTheCreditLine) {
 TEST_F(AppformTest, AfterAFormTheMenuComesBackWithCoderAndTheLastAction) {
     keys({escape});
     answers(9);
-    keys({pc::key::forCharacter('q')}); // unrecognised: repeats the Esc that ended the last visit
+    keys({bios::key::forCharacter('q')}); // unrecognised: repeats the Esc that ended the last visit
     answers(9);
     keys({up, enter});
-    int code = rt::runProgram(appformProgram);
+    int code = runtime::runProgram(appform::appformProgram);
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(host.keys.empty());
     EXPECT_EQ(files(), std::vector<std::string>{"coderapp.ABC"});

@@ -1,17 +1,19 @@
+#include "bios/bios.h"
+#include "pc/devices/devices.h"
+#include "pc/pc.h"
 #include "pc_fixture.h"
-#include "platform/pc.h"
 
 namespace {
 
 using BiosTest = PcTest;
 
-pc::Regs call10(std::uint16_t ax, std::uint16_t bx = 0, std::uint16_t cx = 0, std::uint16_t dx = 0) {
-    pc::Regs r;
+bios::Regs call10(std::uint16_t ax, std::uint16_t bx = 0, std::uint16_t cx = 0, std::uint16_t dx = 0) {
+    bios::Regs r;
     r.ax = ax;
     r.bx = bx;
     r.cx = cx;
     r.dx = dx;
-    pc::int10(r);
+    bios::int10(r);
     return r;
 }
 
@@ -27,7 +29,7 @@ TEST_F(BiosTest, ModeThreeAsTheBiosLeavesIt) {
     EXPECT_EQ(pc::peekWord(pc::biosDataSegment, 0x4A), 80);
     EXPECT_EQ(pc::peekWord(pc::colourTextSegment, 0), 0x0720);
     EXPECT_EQ(pc::peekWord(pc::colourTextSegment, 0x7FFE), 0x0720);
-    pc::Regs shape = call10(0x0300);
+    bios::Regs shape = call10(0x0300);
     EXPECT_EQ(shape.cx, 0x0607);
     EXPECT_EQ(shape.dx, 0x0000);
     EXPECT_EQ(pc::vga().crtc[0x0A], 0x0D);
@@ -46,7 +48,7 @@ TEST_F(BiosTest, EightByEightFontGivesFiftyRows) {
     EXPECT_EQ(pc::peekWord(pc::biosDataSegment, 0x60), 0x0607);
     EXPECT_EQ(pc::vga().crtc[0x0A], 0x06);
     EXPECT_EQ(pc::vga().crtc[0x0B], 0x07);
-    pc::Regs info = call10(0x1130, 0x0000);
+    bios::Regs info = call10(0x1130, 0x0000);
     EXPECT_EQ(info.dl(), 49);
     EXPECT_EQ(info.cx, 8);
     EXPECT_EQ(call10(0x0F00).ax, 0x5003);
@@ -94,29 +96,29 @@ TEST_F(BiosTest, CursorPositionProgramsTheCrtcOnTheActivePage) {
 }
 
 TEST_F(BiosTest, KeyBufferHoldsFifteenKeys) {
-    for (int i = 0; i < 16; ++i) pc::pushKey(std::uint16_t(0x1E61 + i));
-    EXPECT_EQ(pc::bufferedKeyCount(), 15);
+    for (int i = 0; i < 16; ++i) bios::pushKey(std::uint16_t(0x1E61 + i));
+    EXPECT_EQ(bios::bufferedKeyCount(), 15);
     EXPECT_EQ(host.bells, 1);
-    pc::Regs r;
+    bios::Regs r;
     r.ax = 0x0100;
-    pc::int16(r);
+    bios::int16(r);
     EXPECT_FALSE(r.zeroFlag);
     EXPECT_EQ(r.ax, 0x1E61);
     r.ax = 0x0000;
-    pc::int16(r);
+    bios::int16(r);
     EXPECT_EQ(r.ax, 0x1E61);
-    EXPECT_EQ(pc::bufferedKeyCount(), 14);
+    EXPECT_EQ(bios::bufferedKeyCount(), 14);
 }
 
 TEST_F(BiosTest, StandardReadTranslatesGreyKeysAndSkipsEnhancedOnes) {
-    pc::pushKey(0x0000); // the Ctrl-Break placeholder comes through as it is
-    pc::pushKey(0x8500); // F11: only the enhanced call sees it
-    pc::pushKey(0x48E0); // grey Up
-    pc::Regs r;
-    pc::int16(r);
+    bios::pushKey(0x0000); // the Ctrl-Break placeholder comes through as it is
+    bios::pushKey(0x8500); // F11: only the enhanced call sees it
+    bios::pushKey(0x48E0); // grey Up
+    bios::Regs r;
+    bios::int16(r);
     EXPECT_EQ(r.ax, 0x0000);
     r.ax = 0;
-    pc::int16(r);
+    bios::int16(r);
     EXPECT_EQ(r.ax, 0x4800);
 }
 
@@ -124,12 +126,12 @@ TEST_F(BiosTest, CtrlBreakEmptiesTheBufferAndCallsInt1B) {
     static int breaks;
     breaks = 0;
     pc::setVector(0x1B, pc::codeAddress([] { ++breaks; }));
-    pc::pushKey(0x1E61);
-    pc::pressCtrlBreak();
+    bios::pushKey(0x1E61);
+    bios::pressCtrlBreak();
     EXPECT_EQ(breaks, 1);
     EXPECT_EQ(bda(0x71) & 0x80, 0x80);
-    EXPECT_EQ(pc::bufferedKeyCount(), 1);
-    EXPECT_EQ(pc::peekBufferedKey(), 0x0000);
+    EXPECT_EQ(bios::bufferedKeyCount(), 1);
+    EXPECT_EQ(bios::peekBufferedKey(), 0x0000);
 }
 
 TEST_F(BiosTest, KeyReadWaitsWithTimePassing) {
@@ -137,14 +139,14 @@ TEST_F(BiosTest, KeyReadWaitsWithTimePassing) {
     static pc::Ticks seenAt;
     struct LateKey : QueuedKeys {
         void keyboardIdle() override {
-            if (pc::now() > pc::ticksFromSeconds(1.0)) pc::pushKey(pc::key::enter);
+            if (pc::now() > pc::ticksFromSeconds(1.0)) bios::pushKey(bios::key::enter);
         }
     } late;
     pc::attachHost(&late);
-    pc::Regs r;
-    pc::int16(r);
+    bios::Regs r;
+    bios::int16(r);
     seenAt = pc::now();
-    EXPECT_EQ(r.ax, pc::key::enter);
+    EXPECT_EQ(r.ax, bios::key::enter);
     EXPECT_GT(seenAt, pc::ticksFromSeconds(1.0));
     EXPECT_LT(seenAt, pc::ticksFromSeconds(1.1));
 }

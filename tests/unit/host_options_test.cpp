@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "bios/cp437.h"
+#include "host/key_script.h"
+#include "host/options.h"
+#include "host/text_screen_out.h"
 #include "pc_fixture.h"
-#include "platform/host/cp437.h"
-#include "platform/host/key_script.h"
-#include "platform/host/options.h"
-#include "platform/host/text_screen_out.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ TEST(KeyScriptTest, ItemsInOrder) {
     ASSERT_EQ(s.items.size(), 9u);
     EXPECT_EQ(std::get<host::PressKey>(s.items[0]).keyWord, 0x1E61);
     EXPECT_EQ(std::get<host::PressKey>(s.items[1]).keyWord & 0xFF, '<');
-    EXPECT_EQ(std::get<host::PressKey>(s.items[2]).keyWord, pc::key::enter);
+    EXPECT_EQ(std::get<host::PressKey>(s.items[2]).keyWord, bios::key::enter);
     EXPECT_DOUBLE_EQ(std::get<host::Wait>(s.items[3]).seconds, 1.5);
     EXPECT_EQ(std::get<host::Shot>(s.items[4]).path, "x.png");
     EXPECT_EQ(std::get<host::Dump>(s.items[5]).path, "d");
@@ -67,18 +67,18 @@ TEST(KeyScriptTest, ErrorsNameThePlace) {
 TEST(Cp437Test, RoundTripsEveryGlyph) {
     for (int code = 1; code < 256; ++code) {
         std::string utf8;
-        host::appendUtf8(utf8, host::unicodeOf(std::uint8_t(code)));
+        bios::appendUtf8(utf8, bios::unicodeOf(std::uint8_t(code)));
         std::size_t pos = 0;
-        auto back = host::decodeUtf8(utf8, pos);
+        auto back = bios::decodeUtf8(utf8, pos);
         ASSERT_TRUE(back);
         EXPECT_EQ(pos, utf8.size());
-        auto again = host::cp437Of(*back);
+        auto again = bios::cp437Of(*back);
         ASSERT_TRUE(again) << code;
         // Codes 01h-1Fh and 7Fh come back as their glyphs' codes, which are themselves.
         EXPECT_EQ(*again, code);
     }
-    EXPECT_EQ(host::unicodeOf(0xDB), U'\u2588');
-    EXPECT_EQ(host::unicodeOf(0xFA), U'\u00B7');
+    EXPECT_EQ(bios::unicodeOf(0xDB), U'\u2588');
+    EXPECT_EQ(bios::unicodeOf(0xFA), U'\u00B7');
 }
 
 using ScreenOutTest = PcTest;

@@ -1,6 +1,8 @@
+#include "bios/power_on.h"
+#include "pc/devices/devices.h"
+#include "pc/devices/opl2_port.h"
+#include "pc/pc.h"
 #include "pc_fixture.h"
-#include "platform/opl2_port.h"
-#include "platform/pc.h"
 
 namespace {
 
@@ -138,7 +140,7 @@ TEST_F(MachineTest, TracesPortAccessesInOrder) {
 
 TEST_F(MachineTest, FastAndRealtimeGiveTheSameEmulatedTime) {
     auto run = [](pc::Speed speed) {
-        pc::resetMachine();
+        bios::powerOn();
         pc::setSpeed(speed);
         for (int i = 0; i < 3; ++i) {
             while (pc::inPort(0x3DA) & 8) {

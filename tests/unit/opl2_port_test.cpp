@@ -2,11 +2,13 @@
 // output is made lazily but only ever from emulated time, and status reads come from the chip.
 #include <vector>
 
+#include "bios/power_on.h"
+#include "host/sound_record.h"
+#include "pc/devices/devices.h"
+#include "pc/devices/opl2.h"
+#include "pc/devices/opl2_port.h"
+#include "pc/pc.h"
 #include "pc_fixture.h"
-#include "platform/host/sound_record.h"
-#include "platform/opl2.h"
-#include "platform/opl2_port.h"
-#include "platform/pc.h"
 
 namespace {
 
@@ -138,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(Times, KeyOnTimingTest,
 // often anybody asked it to catch up (which is all that differs between fast and realtime runs).
 TEST_F(Opl2PortTest, OutputDependsOnlyOnWriteTimes) {
     auto play = [this](bool catchUpOften) {
-        pc::resetMachine();
+        bios::powerOn();
         pc::disableInterrupts();
         listener.samples.clear();
         trace.clear();

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/opl2_script.h"
+#include "pc/devices/opl2_script.h"
 
 namespace {
 

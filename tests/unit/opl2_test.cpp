@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/wav.h"
-#include "platform/opl2.h"
-#include "platform/opl2_script.h"
+#include "host/wav.h"
+#include "pc/devices/opl2.h"
+#include "pc/devices/opl2_script.h"
 
 namespace {
 
@@ -280,7 +280,7 @@ TEST(Wav, HeaderDescribesTheSamples) {
     const auto path = std::filesystem::temp_directory_path() / "opl2_test.wav";
     const std::vector<std::int16_t> samples = {0, 1, -1, 32767, -32768, 1234};
     std::string error;
-    ASSERT_TRUE(pc::writeWav(path.string(), samples.data(), samples.size(), 49716, &error)) << error;
+    ASSERT_TRUE(host::writeWav(path.string(), samples.data(), samples.size(), 49716, &error)) << error;
     std::ifstream in(path, std::ios::binary);
     std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), {});
     std::filesystem::remove(path);
@@ -305,7 +305,7 @@ TEST(Wav, HeaderDescribesTheSamples) {
 TEST(Wav, UnwritablePathIsReported) {
     std::string error;
     const std::int16_t s = 0;
-    EXPECT_FALSE(pc::writeWav("/nonexistent-dir/x.wav", &s, 1, 49716, &error));
+    EXPECT_FALSE(host::writeWav("/nonexistent-dir/x.wav", &s, 1, 49716, &error));
     EXPECT_NE(error.find("/nonexistent-dir/x.wav"), std::string::npos);
 }
 

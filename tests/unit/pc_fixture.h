@@ -10,9 +10,10 @@
 #include <string_view>
 #include <unistd.h>
 
-#include "platform/keyboard.h"
-#include "platform/machine.h"
-#include "platform/vga.h"
+#include "bios/keyboard.h"
+#include "bios/power_on.h"
+#include "pc/devices/vga.h"
+#include "pc/machine.h"
 
 class QueuedKeys : public pc::Host {
   public:
@@ -20,14 +21,14 @@ class QueuedKeys : public pc::Host {
     int bells = 0;
 
     void type(std::string_view text) {
-        for (char c : text) keys.push_back(pc::key::forCharacter(std::uint8_t(c)));
+        for (char c : text) keys.push_back(bios::key::forCharacter(std::uint8_t(c)));
     }
     void keyboardIdle() override {
         if (keys.empty()) {
-            pc::pressCtrlBreak();
+            bios::pressCtrlBreak();
             return;
         }
-        pc::pushKey(keys.front());
+        bios::pushKey(keys.front());
         keys.pop_front();
     }
     void bell() override { ++bells; }
@@ -40,7 +41,7 @@ class PcTest : public ::testing::Test {
     void SetUp() override {
         pc::attachHost(&host);
         pc::setSpeed(pc::Speed::fast);
-        pc::resetMachine();
+        bios::powerOn();
     }
     void TearDown() override {
         pc::attachHost(nullptr);

@@ -1,4 +1,4 @@
-#include "platform/host/png.h"
+#include "host/png.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -71,7 +71,7 @@ TEST(Png, WritesEightBitRgbThatReadsBackPixelForPixel) {
 
     std::string path = tempPath("roundtrip.png");
     std::string error;
-    ASSERT_TRUE(pc::writePng(path, frame, &error)) << error;
+    ASSERT_TRUE(host::writePng(path, frame, &error)) << error;
     Decoded d = readBack(path);
     std::filesystem::remove(path);
     ASSERT_TRUE(d.ok);
@@ -85,17 +85,17 @@ TEST(Png, WritesEightBitRgbThatReadsBackPixelForPixel) {
 TEST(Png, ReportsWhyItCannotWrite) {
     pc::Frame frame{2, 2, {1, 2, 3, 4}};
     std::string error;
-    EXPECT_FALSE(pc::writePng("/nonexistent-directory/shot.png", frame, &error));
+    EXPECT_FALSE(host::writePng("/nonexistent-directory/shot.png", frame, &error));
     EXPECT_NE(error.find("/nonexistent-directory/shot.png"), std::string::npos) << error;
 
     pc::Frame empty;
     error.clear();
     std::string path = tempPath("empty.png");
-    EXPECT_FALSE(pc::writePng(path, empty, &error));
+    EXPECT_FALSE(host::writePng(path, empty, &error));
     EXPECT_FALSE(error.empty());
     EXPECT_FALSE(std::filesystem::exists(path));
     // No error string wanted: still just false.
-    EXPECT_FALSE(pc::writePng(path, empty));
+    EXPECT_FALSE(host::writePng(path, empty));
 }
 
 } // namespace

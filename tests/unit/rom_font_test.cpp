@@ -1,4 +1,4 @@
-#include "platform/font/rom_font.h"
+#include "bios/rom_font.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,10 @@
 namespace {
 
 std::vector<std::uint8_t> glyph16(int code) {
-    return {pc::romFont8x16 + code * 16, pc::romFont8x16 + code * 16 + 16};
+    return {bios::romFont8x16 + code * 16, bios::romFont8x16 + code * 16 + 16};
 }
 std::vector<std::uint8_t> glyph8(int code) {
-    return {pc::romFont8x8 + code * 8, pc::romFont8x8 + code * 8 + 8};
+    return {bios::romFont8x8 + code * 8, bios::romFont8x8 + code * 8 + 8};
 }
 
 // One string a scan line, '#' a set dot, bit 7 leftmost.

@@ -5,8 +5,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "bios/bios.h"
 #include "pc_fixture.h"
-#include "platform/runtime.h"
+#include "runtime/runtime.h"
 
 namespace {
 
@@ -15,11 +16,11 @@ namespace fs = std::filesystem;
 using RuntimeTest = ScratchDirectoryTest;
 
 TEST(ShortStringTest, KeepsTheFirst255Characters) {
-    rt::ShortString s(std::string(300, 'x'));
+    runtime::ShortString s(std::string(300, 'x'));
     EXPECT_EQ(s.length(), 255u);
     s.append('y');
     EXPECT_EQ(s.length(), 255u);
-    EXPECT_EQ((rt::ShortString("ab") + "cd").view(), "abcd");
+    EXPECT_EQ((runtime::ShortString("ab") + "cd").view(), "abcd");
 }
 
 TEST_F(RuntimeTest, ColourRules) {
@@ -38,55 +39,55 @@ TEST_F(RuntimeTest, ColourRules) {
     static std::uint8_t observed[count];
     static const Case* table;
     table = cases;
-    rt::runProgram([] {
+    runtime::runProgram([] {
         for (std::size_t i = 0; i < count; ++i) {
-            rt::textColour(table[i].before & 0x8F);
-            rt::textBackground((table[i].before >> 4) & 7);
-            if (table[i].before & 0x80) rt::textColour(std::uint8_t((table[i].before & 0x0F) | 0x10));
+            runtime::textColour(table[i].before & 0x8F);
+            runtime::textBackground((table[i].before >> 4) & 7);
+            if (table[i].before & 0x80) runtime::textColour(std::uint8_t((table[i].before & 0x0F) | 0x10));
             if (table[i].foreground)
-                rt::textColour(table[i].colour);
+                runtime::textColour(table[i].colour);
             else
-                rt::textBackground(table[i].colour);
-            observed[i] = rt::textAttribute();
+                runtime::textBackground(table[i].colour);
+            observed[i] = runtime::textAttribute();
         }
     });
     for (std::size_t i = 0; i < count; ++i) EXPECT_EQ(observed[i], cases[i].after) << i;
 }
 
 TEST_F(RuntimeTest, WritesAtTheCursorWithControlCharacters) {
-    rt::runProgram([] {
-        pc::Regs r;
+    runtime::runProgram([] {
+        bios::Regs r;
         r.ax = 0x0003;
-        pc::int10(r);
-        rt::textColour(14);
-        rt::write("ab\bc\rZ");
-        rt::writeln();
-        rt::write(std::string(81, 'w'));
-        rt::write("\a");
+        bios::int10(r);
+        runtime::textColour(14);
+        runtime::write("ab\bc\rZ");
+        runtime::writeln();
+        runtime::write(std::string(81, 'w'));
+        runtime::write("\a");
     });
     EXPECT_EQ(rowText(0, 0, 3), "Zc ");
     EXPECT_EQ(cell(0, 0) >> 8, 0x0E);
     EXPECT_EQ(rowText(1), std::string(80, 'w'));
     EXPECT_EQ(rowText(2, 0, 2), "w ");
-    pc::Regs r;
+    bios::Regs r;
     r.setAh(0x03);
-    pc::int10(r);
+    bios::int10(r);
     EXPECT_EQ(r.dx, 0x0201); // the BIOS cursor follows the output
     EXPECT_EQ(host.bells, 1);
 }
 
 TEST_F(RuntimeTest, LineFeedAtTheBottomScrollsTheWindow) {
-    rt::runProgram([] {
-        pc::Regs r;
+    runtime::runProgram([] {
+        bios::Regs r;
         r.ax = 0x0003;
-        pc::int10(r);
-        rt::write("top");
+        bios::int10(r);
+        runtime::write("top");
         r = {};
         r.setAh(0x02);
         r.dx = 0x1800; // row 24
-        pc::int10(r);
-        rt::textBackground(1);
-        rt::write("last\n");
+        bios::int10(r);
+        runtime::textBackground(1);
+        runtime::write("last\n");
     });
     EXPECT_EQ(rowText(23, 0, 4), "last");
     EXPECT_EQ(rowText(0, 0, 3), "   ");
@@ -94,10 +95,10 @@ TEST_F(RuntimeTest, LineFeedAtTheBottomScrollsTheWindow) {
 }
 
 TEST_F(RuntimeTest, ReadKeyGivesExtendedKeysInTwoReads) {
-    host.keys = {pc::key::up, pc::key::forCharacter('x')};
+    host.keys = {bios::key::up, bios::key::forCharacter('x')};
     static char keys[3];
-    rt::runProgram([] {
-        for (char& k : keys) k = rt::readKey();
+    runtime::runProgram([] {
+        for (char& k : keys) k = runtime::readKey();
     });
     EXPECT_EQ(keys[0], 0);
     EXPECT_EQ(keys[1], 72);
@@ -108,8 +109,8 @@ TEST_F(RuntimeTest, CtrlBreakAtAKeyReadEndsWith255AndCaret) {
     host.keys = {};
     static bool reachedAfter;
     reachedAfter = false;
-    int code = rt::runProgram([] {
-        rt::readKey();
+    int code = runtime::runProgram([] {
+        runtime::readKey();
         reachedAfter = true;
     });
     EXPECT_EQ(code, 255);
@@ -121,18 +122,18 @@ TEST_F(RuntimeTest, ExitChainRunsLastInstalledFirst) {
     static std::string order;
     static pc::Procedure savedA, savedB;
     order.clear();
-    int code = rt::runProgram([] {
-        savedA = rt::exitProc;
-        rt::exitProc = [] {
-            rt::exitProc = savedA;
+    int code = runtime::runProgram([] {
+        savedA = runtime::exitProc;
+        runtime::exitProc = [] {
+            runtime::exitProc = savedA;
             order += "A";
         };
-        savedB = rt::exitProc;
-        rt::exitProc = [] {
-            rt::exitProc = savedB;
+        savedB = runtime::exitProc;
+        runtime::exitProc = [] {
+            runtime::exitProc = savedB;
             order += "B";
         };
-        rt::halt(7);
+        runtime::halt(7);
     });
     EXPECT_EQ(code, 7);
     EXPECT_EQ(order, "BA");
@@ -141,9 +142,9 @@ TEST_F(RuntimeTest, ExitChainRunsLastInstalledFirst) {
 TEST_F(RuntimeTest, HeapRunsOutWithError203) {
     static int blocks;
     blocks = 0;
-    int code = rt::runProgram([] {
+    int code = runtime::runProgram([] {
         for (;;) {
-            rt::getMem(65536);
+            runtime::getMem(65536);
             ++blocks;
         }
     });
@@ -155,14 +156,14 @@ TEST_F(RuntimeTest, HeapRunsOutWithError203) {
 TEST_F(RuntimeTest, TextFileIsCompleteOnceClosedAndReplacesTheOldOne) {
     { std::ofstream("answers.txt") << "old contents"; }
     static std::string duringWrite;
-    int code = rt::runProgram([] {
-        static rt::TextFile f;
-        rt::assign(f, "answers.txt");
-        rt::rewrite(f);
-        rt::writeln(f, std::string(200, 'a'));
+    int code = runtime::runProgram([] {
+        static runtime::TextFile f;
+        runtime::assign(f, "answers.txt");
+        runtime::rewrite(f);
+        runtime::writeln(f, std::string(200, 'a'));
         duringWrite = contents("answers.txt");
-        rt::write(f, "end\r");
-        rt::close(f);
+        runtime::write(f, "end\r");
+        runtime::close(f);
     });
     EXPECT_EQ(code, 0);
     EXPECT_EQ(duringWrite, "old contents"); // the old file stands until the new one is complete
@@ -175,7 +176,7 @@ TEST_F(RuntimeTest, FileNamesStayInTheCurrentDirectory) {
         {"coderapp./..", "coderapp..."}, {"bbsapp.a\\b", "bbsapp.ab"}, {"musoapp.AB\r", "musoapp.AB"},
         {"x/../../etc", "x....etc"},     {"Mixed.CaSe", "Mixed.CaSe"},
     };
-    for (auto [dos, expected] : cases) EXPECT_EQ(rt::hostFileName(dos), expected) << dos;
+    for (auto [dos, expected] : cases) EXPECT_EQ(runtime::hostFileName(dos), expected) << dos;
 }
 
 TEST_F(RuntimeTest, FailedWriteKeepsTheEarlierFileAndLeavesNoPartialOne) {
@@ -186,12 +187,12 @@ TEST_F(RuntimeTest, FailedWriteKeepsTheEarlierFileAndLeavesNoPartialOne) {
     tiny.rlim_cur = 64; // the disk fills after 64 bytes
     ::signal(SIGXFSZ, SIG_IGN);
     ::setrlimit(RLIMIT_FSIZE, &tiny);
-    int code = rt::runProgram([] {
-        static rt::TextFile f;
-        rt::assign(f, "coderapp.ABC");
-        rt::rewrite(f);
-        for (int i = 0; i < 10; ++i) rt::writeln(f, std::string(100, 'x'));
-        rt::close(f);
+    int code = runtime::runProgram([] {
+        static runtime::TextFile f;
+        runtime::assign(f, "coderapp.ABC");
+        runtime::rewrite(f);
+        for (int i = 0; i < 10; ++i) runtime::writeln(f, std::string(100, 'x'));
+        runtime::close(f);
     });
     ::setrlimit(RLIMIT_FSIZE, &old);
     EXPECT_EQ(code, 101);

@@ -1,3 +1,5 @@
+#include "bios/bios.h"
+#include "pc/devices/devices.h"
 #include "pc_fixture.h"
 #include "screen/palette.h"
 #include "screen/text_mode.h"
@@ -107,9 +109,9 @@ TEST_F(ScreenTest, HideAndShowKeepTheCursorLines) {
     screen::setTextMode(259);
     screen::hideCursor();
     screen::hideCursor();
-    pc::Regs r;
+    bios::Regs r;
     r.setAh(0x03);
-    pc::int10(r);
+    bios::int10(r);
     EXPECT_EQ(r.cx, 0x2607);
     EXPECT_GT(pc::vga().crtc[0x0A], pc::vga().crtc[0x0B]); // not shown
     screen::showCursor();
@@ -120,9 +122,9 @@ TEST_F(ScreenTest, HideAndShowKeepTheCursorLines) {
 TEST_F(ScreenTest, SetCursorPosTakesColumnThenRow) {
     screen::setTextMode(259);
     screen::setCursorPos(30, 35);
-    pc::Regs r;
+    bios::Regs r;
     r.setAh(0x03);
-    pc::int10(r);
+    bios::int10(r);
     EXPECT_EQ(r.dh(), 35);
     EXPECT_EQ(r.dl(), 30);
 }
@@ -135,9 +137,9 @@ TEST_F(ScreenTest, EveryModeFrom256OnIsEightyByFifty) {
         EXPECT_EQ(pc::peekByte(pc::biosDataSegment, 0x49), 3);
         EXPECT_EQ(cell(0, 0), 0x0720);
         EXPECT_EQ(pc::vga().characterHeight(), 8);
-        pc::Regs r;
+        bios::Regs r;
         r.setAh(0x03);
-        pc::int10(r);
+        bios::int10(r);
         EXPECT_EQ(r.dx, 0); // cursor visible at the top left
         EXPECT_EQ(r.cx & 0x2000, 0);
     }

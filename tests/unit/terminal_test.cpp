@@ -1,15 +1,17 @@
-#include "platform/host/terminal.h"
+#include "host/terminal.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "bios/bios.h"
+#include "bios/cp437.h"
+#include "bios/keyboard.h"
+#include "pc/devices/devices.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
 #include "pc_fixture.h"
-#include "platform/host/cp437.h"
-#include "platform/keyboard.h"
-#include "platform/machine.h"
-#include "platform/pc.h"
 
 namespace {
 
@@ -44,7 +46,7 @@ TEST_P(DecoderTable, DecodesWhatArrivesInOneRead) {
     EXPECT_FALSE(decoder.waiting()) << c.name;
 }
 
-using namespace pc::key;
+using namespace bios::key;
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, DecoderTable,
@@ -151,7 +153,7 @@ struct FakeTerminal {
                 continue;
             }
             std::size_t at = pos;
-            auto c = host::decodeUtf8(bytes, at);
+            auto c = bios::decodeUtf8(bytes, at);
             ASSERT_TRUE(c.has_value());
             ASSERT_GE(*c, char32_t(0x20)) << "a control character in the output";
             pos = at;
@@ -432,10 +434,10 @@ class TextScreenOfPc : public PcTest {};
 
 TEST_F(TextScreenOfPc, ReadsCellsCursorAndTheDacAsItIsNow) {
     pc::storeWord(pc::colourTextSegment, (2 * 80 + 3) * 2, 0x1F41); // 'A', white on blue, row 2 column 3
-    pc::Regs r;
+    bios::Regs r;
     r.setAh(0x02);
     r.dx = 0x0A14; // row 10, column 20
-    pc::int10(r);
+    bios::int10(r);
     host::tty::TextScreen s = host::tty::textScreenOf(pc::vga(), pc::memoryBase(), 0x10);
     EXPECT_EQ(s.rows, 25);
     EXPECT_EQ(s.cells[2 * 80 + 3], 0x1F41);

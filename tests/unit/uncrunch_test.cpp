@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine.h"
-#include "platform/pc.h"
+#include "bios/power_on.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
 #include "screen/uncrunch.h"
 
 namespace {
@@ -34,7 +35,7 @@ struct Case {
 class UncrunchTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        pc::resetMachine();
+        bios::powerOn();
         for (int i = 0; i < segmentWords; ++i)
             pc::storeWord(pc::colourTextSegment, std::uint16_t(2 * i), marker);
     }

@@ -1,4 +1,4 @@
-#include "platform/vga_render.h"
+#include "pc/devices/vga_render.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/font/rom_font.h"
+#include "bios/rom_font.h"
 
 namespace {
 
@@ -53,12 +53,12 @@ class VgaRenderTest : public ::testing::Test {
                                          0x4F, 0x0D, 0x0E, 0x00, 0x00, 0x00, 0x00, 0x9C, 0x8E,
                                          0x8F, 0x28, 0x1F, 0x96, 0xB9, 0xA3, 0xFF};
         std::memcpy(vga.crtc.data(), crtc, sizeof crtc);
-        loadFont(pc::romFont8x16, 16);
+        loadFont(bios::romFont8x16, 16);
     }
 
     // What INT 10h AX=1112h does: the 8x8 font, 8-line cells, cursor 6-7.
     void setText80x50() {
-        loadFont(pc::romFont8x8, 8);
+        loadFont(bios::romFont8x8, 8);
         vga.crtc[0x09] = 0x47;
         vga.crtc[0x0A] = 0x06;
         vga.crtc[0x0B] = 0x07;
@@ -136,10 +136,10 @@ TEST_F(VgaRenderTest, CellShowsGlyphInForegroundOverBackground) {
     putCell(2, 3, 'A', 0x1E);   // yellow on blue
     putCell(24, 79, 'M', 0x4F); // white on red, the last cell
     Frame f = render();
-    expectCell(f, 2, 3, 16, pc::romFont8x16 + 'A' * 16, yellow, blue, false);
-    expectCell(f, 24, 79, 16, pc::romFont8x16 + 'M' * 16, white, red, false);
+    expectCell(f, 2, 3, 16, bios::romFont8x16 + 'A' * 16, yellow, blue, false);
+    expectCell(f, 24, 79, 16, bios::romFont8x16 + 'M' * 16, white, red, false);
     // A blank cell is its background only.
-    expectCell(f, 2, 4, 16, pc::romFont8x16 + ' ' * 16, lightGrey, black, false);
+    expectCell(f, 2, 4, 16, bios::romFont8x16 + ' ' * 16, lightGrey, black, false);
     EXPECT_EQ(at(f, 3 * 9 + 3, 2 * 16 + 2), yellow); // the apex of the A
 }
 
@@ -164,7 +164,7 @@ TEST_F(VgaRenderTest, NinthDotRepeatsTheEighthOnlyForLineGraphics) {
         vga.attribute[0x10] = std::uint8_t(c.lineGraphics ? 0x0C : 0x08);
         putCell(5, 10, c.code, 0x07);
         Frame f = render();
-        expectCell(f, 5, 10, 16, pc::romFont8x16 + c.code * 16, lightGrey, black, c.copies);
+        expectCell(f, 5, 10, 16, bios::romFont8x16 + c.code * 16, lightGrey, black, c.copies);
     }
     // The case that decides it: the eighth dot of ─ is set, so only the line-graphics rule lights the ninth.
     putCell(5, 10, 0xC4, 0x07);
@@ -230,19 +230,19 @@ TEST_F(VgaRenderTest, BlinkingCharactersHideTheirForegroundHalfThePeriod) {
                           {32, false}, {48, true},  {1000, false}, {1008, true}};
     for (auto c : cases) {
         Frame f = render(c.frame);
-        expectCell(f, 3, 7, 16, pc::romFont8x16 + 'A' * 16, c.shown ? yellow : black, black, false);
-        expectCell(f, 3, 8, 16, pc::romFont8x16 + 'A' * 16, yellow, black, false);
+        expectCell(f, 3, 7, 16, bios::romFont8x16 + 'A' * 16, c.shown ? yellow : black, black, false);
+        expectCell(f, 3, 8, 16, bios::romFont8x16 + 'A' * 16, yellow, black, false);
     }
 }
 
 TEST_F(VgaRenderTest, BlinkBitIsBackgroundIntensityWhenBlinkIsOff) {
     putCell(0, 0, 'A', 0xCE);
     // Blink on: bit 7 blinks and the background is colour 4.
-    expectCell(render(0), 0, 0, 16, pc::romFont8x16 + 'A' * 16, red, red, false);
-    expectCell(render(16), 0, 0, 16, pc::romFont8x16 + 'A' * 16, yellow, red, false);
+    expectCell(render(0), 0, 0, 16, bios::romFont8x16 + 'A' * 16, red, red, false);
+    expectCell(render(16), 0, 0, 16, bios::romFont8x16 + 'A' * 16, yellow, red, false);
     // Blink off: the background is colour 12 (DAC 3Ch, light red) and nothing blinks.
     vga.attribute[0x10] = 0x04;
-    expectCell(render(0), 0, 0, 16, pc::romFont8x16 + 'A' * 16, yellow, 0xFF5555, false);
+    expectCell(render(0), 0, 0, 16, bios::romFont8x16 + 'A' * 16, yellow, 0xFF5555, false);
 }
 
 struct CursorCase {
@@ -301,7 +301,7 @@ TEST_F(VgaRenderTest, CursorFollowsItsAddressAndTheStartAddress) {
     putCell(0, 2, 'A', 0x0F, 0x2000);
     setCursor(0x1000 + 3);
     f = render(16);
-    expectCell(f, 0, 2, 16, pc::romFont8x16 + 'A' * 16, white, black, false);
+    expectCell(f, 0, 2, 16, bios::romFont8x16 + 'A' * 16, white, black, false);
     EXPECT_EQ(at(f, 3 * 9, 13), lightGrey);
     EXPECT_EQ(at(f, 3 * 9, 12), black);
 }
@@ -323,8 +323,8 @@ TEST_F(VgaRenderTest, EightyByFiftyUsesEightLineCells) {
     putCell(0, 0, 'A', 0x0E);
     putCell(49, 79, 0xC9, 0x1F);
     Frame f = render();
-    expectCell(f, 0, 0, 8, pc::romFont8x8 + 'A' * 8, yellow, black, false);
-    expectCell(f, 49, 79, 8, pc::romFont8x8 + 0xC9 * 8, white, blue, true);
+    expectCell(f, 0, 0, 8, bios::romFont8x8 + 'A' * 8, yellow, black, false);
+    expectCell(f, 49, 79, 8, bios::romFont8x8 + 0xC9 * 8, white, blue, true);
 }
 
 TEST_F(VgaRenderTest, UnderlineOnlyWhenItsLineFallsInsideTheCell) {

@@ -1,10 +1,10 @@
-#include "platform/host/window.h"
+#include "host/window.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "platform/keyboard.h"
+#include "bios/keyboard.h"
 
 namespace {
 
@@ -73,27 +73,27 @@ TEST(ActionForKey, KeysTheTextInputLeavesOut) {
         KeyAction expected;
     };
     const Case cases[] = {
-        {SDLK_RETURN, KMOD_NONE, push(pc::key::enter)},
-        {SDLK_KP_ENTER, KMOD_NUM, push(pc::key::enter)},
+        {SDLK_RETURN, KMOD_NONE, push(bios::key::enter)},
+        {SDLK_KP_ENTER, KMOD_NUM, push(bios::key::enter)},
         {SDLK_RETURN, KMOD_LALT, KeyAction{Kind::toggleFullScreen, 0}},
-        {SDLK_ESCAPE, KMOD_NONE, push(pc::key::escape)},
-        {SDLK_BACKSPACE, KMOD_NONE, push(pc::key::backspace)},
-        {SDLK_TAB, KMOD_NONE, push(pc::key::tab)},
+        {SDLK_ESCAPE, KMOD_NONE, push(bios::key::escape)},
+        {SDLK_BACKSPACE, KMOD_NONE, push(bios::key::backspace)},
+        {SDLK_TAB, KMOD_NONE, push(bios::key::tab)},
         {SDLK_TAB, KMOD_LSHIFT, push(0x0F00)},
-        {SDLK_UP, KMOD_NONE, push(pc::key::up)},
-        {SDLK_DOWN, KMOD_NONE, push(pc::key::down)},
-        {SDLK_LEFT, KMOD_NONE, push(pc::key::left)},
-        {SDLK_RIGHT, KMOD_NONE, push(pc::key::right)},
-        {SDLK_HOME, KMOD_NONE, push(pc::key::home)},
-        {SDLK_END, KMOD_NONE, push(pc::key::end)},
-        {SDLK_PAGEUP, KMOD_NONE, push(pc::key::pageUp)},
-        {SDLK_PAGEDOWN, KMOD_NONE, push(pc::key::pageDown)},
-        {SDLK_INSERT, KMOD_NONE, push(pc::key::insert)},
-        {SDLK_DELETE, KMOD_NONE, push(pc::key::del)},
+        {SDLK_UP, KMOD_NONE, push(bios::key::up)},
+        {SDLK_DOWN, KMOD_NONE, push(bios::key::down)},
+        {SDLK_LEFT, KMOD_NONE, push(bios::key::left)},
+        {SDLK_RIGHT, KMOD_NONE, push(bios::key::right)},
+        {SDLK_HOME, KMOD_NONE, push(bios::key::home)},
+        {SDLK_END, KMOD_NONE, push(bios::key::end)},
+        {SDLK_PAGEUP, KMOD_NONE, push(bios::key::pageUp)},
+        {SDLK_PAGEDOWN, KMOD_NONE, push(bios::key::pageDown)},
+        {SDLK_INSERT, KMOD_NONE, push(bios::key::insert)},
+        {SDLK_DELETE, KMOD_NONE, push(bios::key::del)},
         {SDLK_F1, KMOD_NONE, push(0x3B00)},
         {SDLK_F10, KMOD_NONE, push(0x4400)},
         {SDLK_F11, KMOD_NONE, nothing},
-        {SDLK_KP_8, KMOD_NONE, push(pc::key::up)},
+        {SDLK_KP_8, KMOD_NONE, push(bios::key::up)},
         {SDLK_KP_8, KMOD_NUM, nothing}, // a digit: text input types it
         {SDLK_c, KMOD_LCTRL, ctrlBreak},
         {SDLK_c, KMOD_NONE, nothing},

@@ -48,7 +48,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/host/cp437.h"
+#include "bios/cp437.h"
 
 namespace {
 
@@ -82,7 +82,7 @@ std::string lineContext(const std::string& file, int line) {
 std::vector<char32_t> decodeUtf8(const std::string& text, const std::string& where) {
     std::vector<char32_t> out;
     for (std::size_t i = 0; i < text.size();) {
-        auto code = host::decodeUtf8(text, i);
+        auto code = bios::decodeUtf8(text, i);
         if (!code) fail(where + "bad UTF-8");
         out.push_back(*code);
     }
@@ -92,7 +92,7 @@ std::vector<char32_t> decodeUtf8(const std::string& text, const std::string& whe
 // Art is drawn in the characters' pictures: a control code stands for itself only as its glyph (a
 // smiley for 01h, and so on), never as the raw control character.
 std::uint8_t cp437Of(char32_t code, const std::string& where) {
-    auto character = host::cp437Of(code);
+    auto character = bios::cp437Of(code);
     if (!character || *character < 0x20) {
         char buffer[32];
         std::snprintf(buffer, sizeof buffer, "U+%04X", unsigned(code));
@@ -390,7 +390,12 @@ void writeSource(const std::string& file, const std::string& name, const std::st
     std::ostringstream out;
     out << "// Made by the screen cruncher from " << sourceName << ". Edit that source, not this file.\n";
     out << "#include \"" << include << "\"\n\n";
-    out << "const std::uint8_t " << name << "[" << block.size() << "] = {\n";
+    // A qualified name (program::screen) puts the block into the program's namespace.
+    std::size_t qualifier = name.rfind("::");
+    std::string space = qualifier == std::string::npos ? "" : name.substr(0, qualifier);
+    std::string unqualified = qualifier == std::string::npos ? name : name.substr(qualifier + 2);
+    if (!space.empty()) out << "namespace " << space << " {\n\n";
+    out << "const std::uint8_t " << unqualified << "[" << block.size() << "] = {\n";
     for (std::size_t i = 0; i < block.size(); i += 16) {
         out << "   ";
         for (std::size_t k = i; k < std::min(block.size(), i + 16); ++k) {
@@ -401,6 +406,7 @@ void writeSource(const std::string& file, const std::string& name, const std::st
         out << "\n";
     }
     out << "};\n";
+    if (!space.empty()) out << "\n} // namespace " << space << "\n";
     std::ofstream f(file, std::ios::binary | std::ios::trunc);
     f << out.str();
     if (!f) fail("cannot write " + file);

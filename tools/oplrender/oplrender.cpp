@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/wav.h"
-#include "platform/opl2.h"
-#include "platform/opl2_script.h"
+#include "host/wav.h"
+#include "pc/devices/opl2.h"
+#include "pc/devices/opl2_script.h"
 
 namespace {
 
@@ -118,8 +118,9 @@ int main(int argc, char** argv) {
     }
     const auto samples = pc::renderOpl2Script(
         *script, timing == Timing::bus ? pc::Opl2ScriptTiming::dieBus : pc::Opl2ScriptTiming::sampleStart);
-    const bool ok = wav ? pc::writeWav(outPath, samples.data(), samples.size(), pc::Opl2::sampleRate, &error)
-                        : writePcm(outPath, samples, error);
+    const bool ok =
+        wav ? host::writeWav(outPath, samples.data(), samples.size(), pc::Opl2::sampleRate, &error)
+            : writePcm(outPath, samples, error);
     if (!ok) {
         std::fprintf(stderr, "oplrender: %s\n", error.c_str());
         return exitFailure;

@@ -8,10 +8,11 @@ set(APPFORM_SCREEN_SOURCES "")
 # name: the array's name; source: file in this folder; columns: cells in every row; length: bytes.
 function(appform_crunched_screen name source columns length)
   set(output ${APPFORM_SCREEN_OUT}/${name}.cpp)
+  set(qualified appform::${name})
   add_custom_command(
     OUTPUT ${output}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${APPFORM_SCREEN_OUT}
-    COMMAND crunch --name ${name} --columns ${columns} --rows 50 --length ${length}
+    COMMAND crunch --name ${qualified} --columns ${columns} --rows 50 --length ${length}
             --include screens/screens.h --output ${output} ${APPFORM_SCREEN_DIR}/${source}
     DEPENDS crunch ${APPFORM_SCREEN_DIR}/${source}
     COMMENT "Crunching the screen ${source}"

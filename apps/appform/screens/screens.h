@@ -8,7 +8,11 @@
 
 #include "screen/uncrunch.h"
 
+namespace appform {
+
 extern const std::uint8_t menuScreen[2044];         // 50 rows of 78 cells
 extern const std::uint8_t bbsFormScreen[1657];      // 50 rows of 80 cells
 extern const std::uint8_t coderFormScreen[1545];    // 50 rows of 80 cells
 extern const std::uint8_t musicianFormScreen[1635]; // 50 rows of 80 cells
+
+} // namespace appform

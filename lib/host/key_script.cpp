@@ -1,0 +1,89 @@
+#include "host/key_script.h"
+
+#include <charconv>
+#include <cmath>
+#include <map>
+
+#include "bios/cp437.h"
+#include "bios/key_codes.h"
+
+namespace host {
+
+namespace {
+
+const std::map<std::string, std::uint16_t>& namedKeys() {
+    static const std::map<std::string, std::uint16_t> keys = [] {
+        std::map<std::string, std::uint16_t> k = {
+            {"Enter", bios::key::enter}, {"Esc", bios::key::escape}, {"Backspace", bios::key::backspace},
+            {"Tab", bios::key::tab},     {"Up", bios::key::up},      {"Down", bios::key::down},
+            {"Left", bios::key::left},   {"Right", bios::key::right}};
+        for (int n = 1; n <= 10; ++n) k[std::string("F").append(std::to_string(n))] = bios::key::function(n);
+        return k;
+    }();
+    return keys;
+}
+
+} // namespace
+
+ParsedScript parseKeyScript(const std::string& script) {
+    ParsedScript result;
+    std::size_t pos = 0;
+    auto fail = [&](const std::string& why) {
+        result.error = "key script, at character " + std::to_string(pos + 1) + ": " + why;
+        return result;
+    };
+    while (pos < script.size()) {
+        if (script[pos] == '<') {
+            if (pos + 1 < script.size() && script[pos + 1] == '<') {
+                result.items.emplace_back(std::in_place_type<PressKey>, bios::key::forCharacter('<'));
+                pos += 2;
+                continue;
+            }
+            std::size_t close = script.find('>', pos);
+            if (close == std::string::npos) return fail("'<' without a closing '>' (write << for a <)");
+            std::string name = script.substr(pos + 1, close - pos - 1);
+            auto argument = [&](const char* prefix) -> std::optional<std::string> {
+                std::string p = prefix;
+                if (name.compare(0, p.size(), p) != 0) return std::nullopt;
+                return name.substr(p.size());
+            };
+            if (auto found = namedKeys().find(name); found != namedKeys().end()) {
+                result.items.emplace_back(std::in_place_type<PressKey>, found->second);
+            } else if (name == "Ctrl-Break") {
+                result.items.emplace_back(std::in_place_type<PressCtrlBreak>);
+            } else if (auto seconds = argument("wait:")) {
+                double value = 0;
+                auto [end, ec] = std::from_chars(seconds->data(), seconds->data() + seconds->size(), value);
+                if (ec != std::errc() || end != seconds->data() + seconds->size() || !std::isfinite(value) ||
+                    value < 0)
+                    return fail("<wait:S> takes a number of seconds, not '" + *seconds + "'");
+                result.items.emplace_back(std::in_place_type<Wait>, value);
+            } else if (auto path = argument("shot:")) {
+                if (path->empty()) return fail("<shot:FILE.png> needs a file name");
+                result.items.emplace_back(std::in_place_type<Shot>, *path);
+            } else if (auto path = argument("dump:")) {
+                if (path->empty()) return fail("<dump:FILE> needs a file name");
+                result.items.emplace_back(std::in_place_type<Dump>, *path);
+            } else {
+                return fail("unknown key <" + name + ">");
+            }
+            pos = close + 1;
+            continue;
+        }
+        std::size_t start = pos;
+        auto c = bios::decodeUtf8(script, pos);
+        if (!c) {
+            pos = start;
+            return fail("not UTF-8 text");
+        }
+        auto code = bios::cp437Of(*c);
+        if (!code) {
+            pos = start;
+            return fail("a character the PC's keyboard cannot type");
+        }
+        result.items.emplace_back(std::in_place_type<PressKey>, bios::key::forCharacter(*code));
+    }
+    return result;
+}
+
+} // namespace host

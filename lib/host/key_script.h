@@ -1,0 +1,36 @@
+// A key script types keys as a person at the keyboard would: each time the program waits on an empty
+// keyboard, the script's next items happen in order up to and including the next key.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "pc/pc.h"
+
+namespace host {
+
+struct PressKey {
+    std::uint16_t keyWord;
+};
+struct PressCtrlBreak {};
+struct Wait {
+    double seconds;
+};
+struct Shot {
+    std::string path;
+};
+struct Dump {
+    std::string path;
+};
+using ScriptItem = std::variant<PressKey, PressCtrlBreak, Wait, Shot, Dump>;
+
+struct ParsedScript {
+    std::vector<ScriptItem> items;
+    std::string error; // empty when the script was good
+};
+
+ParsedScript parseKeyScript(const std::string& script);
+
+} // namespace host

@@ -1,0 +1,95 @@
+#include "host/options.h"
+
+#include <string_view>
+
+namespace host {
+
+namespace {
+
+bool takeValue(std::string_view arg, std::string_view name, std::string& value) {
+    if (arg.substr(0, name.size()) != name || arg.size() == name.size() || arg[name.size()] != '=')
+        return false;
+    value = std::string(arg.substr(name.size() + 1));
+    return true;
+}
+
+} // namespace
+
+ParseResult parseOptions(int argc, char** argv) {
+    ParseResult result;
+    Options& o = result.options;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        std::string value;
+        if (arg == "--help" || arg == "-h") {
+            o.help = true;
+        } else if (arg == "--version") {
+            o.version = true;
+        } else if (takeValue(arg, "--display", value)) {
+            if (value == "window")
+                o.display = Display::window;
+            else if (value == "terminal")
+                o.display = Display::terminal;
+            else if (value == "none")
+                o.display = Display::none;
+            else if (value == "auto")
+                o.display = Display::automatic;
+            else
+                return {o, "--display takes window, terminal or none, not '" + value + "'"};
+        } else if (takeValue(arg, "--speed", value)) {
+            if (value == "realtime")
+                o.speed = pc::Speed::realtime;
+            else if (value == "fast")
+                o.speed = pc::Speed::fast;
+            else
+                return {o, "--speed takes realtime or fast, not '" + value + "'"};
+        } else if (takeValue(arg, "--audio", value)) {
+            if (value == "auto")
+                o.audio = Audio::automatic;
+            else if (value == "none")
+                o.audio = Audio::none;
+            else
+                return {o, "--audio takes auto or none, not '" + value + "'"};
+        } else if (takeValue(arg, "--record", value)) {
+            o.record = value;
+        } else if (takeValue(arg, "--keys", value)) {
+            o.keys = value;
+        } else if (takeValue(arg, "--screenshot", value)) {
+            o.screenshot = value;
+        } else {
+            return {o, "unknown option '" + std::string(arg) + "'"};
+        }
+    }
+    return result;
+}
+
+std::string usageLine(const char* program) {
+    return std::string("usage: ") + program +
+           " [--display=window|terminal|none] [--speed=realtime|fast] [--audio=auto|none] [--record=FILE.wav]"
+           " [--keys=SCRIPT] [--screenshot=FILE.png] [--help] [--version]";
+}
+
+std::string helpText(const char* program, const char* description) {
+    return usageLine(program) + "\n\n" + program + ": " + description +
+           ", running on an emulated PC with a VGA and an AdLib card.\n"
+           "\n"
+           "  --display=window|terminal|none  where the screen is shown (default: a window when a display "
+           "is\n"
+           "                                  there, else the terminal when stdout is one, else none)\n"
+           "  --speed=realtime|fast           realtime keeps the wall clock; fast runs as fast as it can\n"
+           "                                  (default: realtime, fast with --display=none)\n"
+           "  --audio=auto|none               the sound card when there is one, or silence\n"
+           "  --record=FILE.wav               also write everything the FM chip plays, 16-bit PCM\n"
+           "  --keys=SCRIPT                   type keys as a person would: characters stand for themselves;\n"
+           "                                  <Enter> <Esc> <Backspace> <Tab> <Up> <Down> <Left> <Right>\n"
+           "                                  <F1>...<F10> <Ctrl-Break> name keys, << is a <; <wait:S> lets "
+           "S\n"
+           "                                  emulated seconds pass, <shot:FILE.png> saves the screen,\n"
+           "                                  <dump:FILE> writes the text framebuffer\n"
+           "  --screenshot=FILE.png           the screen as shown when the program ends\n"
+           "  --help, --version\n"
+           "\n"
+           "The exit code is the program's own.\n";
+}
+
+} // namespace host

@@ -1,0 +1,35 @@
+// The host options both programs take. They set how the emulated PC is presented, never what the
+// program does.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "pc/machine.h"
+
+namespace host {
+
+enum class Display { automatic, window, terminal, none };
+enum class Audio { automatic, none };
+
+struct Options {
+    Display display = Display::automatic;
+    std::optional<pc::Speed> speed; // unset: realtime, except fast with no display
+    Audio audio = Audio::automatic;
+    std::string record;
+    std::optional<std::string> keys;
+    std::string screenshot;
+    bool help = false;
+    bool version = false;
+};
+
+struct ParseResult {
+    Options options;
+    std::string error; // empty when the command line was good
+};
+
+ParseResult parseOptions(int argc, char** argv);
+std::string usageLine(const char* program);
+std::string helpText(const char* program, const char* description);
+
+} // namespace host

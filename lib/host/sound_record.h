@@ -1,0 +1,33 @@
+// --record=FILE.wav: everything the FM chip plays from the program's start to its end, at the chip's
+// own rate (49,716 Hz, no resampling), 16-bit mono. The samples come from emulated time alone, so
+// the same key script gives the same file in fast and in realtime runs.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "host/wav.h"
+#include "pc/devices/opl2_port.h"
+
+namespace host {
+
+class Recording final : public pc::SampleSink {
+  public:
+    // Creates the file (before the run, so that a path that cannot be written is known at once).
+    static std::unique_ptr<Recording> create(const std::string& path, std::string* error);
+
+    void takeSamples(const std::int16_t* samples, std::size_t count) override;
+    // Completes the file; false, with the first thing that went wrong since create(), if anything did.
+    bool finish(std::string* error);
+    std::uint64_t samplesWritten() const { return written_; }
+
+  private:
+    Recording() = default;
+
+    host::WavWriter wav_;
+    std::string error_; // the first write that failed; the recording stops there
+    std::uint64_t written_ = 0;
+};
+
+} // namespace host

@@ -1,0 +1,345 @@
+// The window as the PC's monitor and keyboard, through SDL2 (video and events; sound is not ours).
+//
+// Every vertical retrace the VGA's picture is rendered into a streaming texture, blown up by whole
+// numbers with nearest sampling into a target texture, and that is scaled smoothly onto the 4:3
+// rectangle (see pictureRect). The renderer does not wait for the monitor's vertical sync: the
+// emulated clock paces the frames.
+#include "host/window.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <string>
+
+#include "bios/cp437.h"
+#include "bios/keyboard.h"
+#include "host/front_end.h"
+#include "pc/devices/devices.h"
+#include "pc/devices/vga.h"
+#include "pc/devices/vga_render.h"
+#include "pc/machine.h"
+
+namespace host {
+
+namespace window {
+
+Rect pictureRect(int drawableWidth, int drawableHeight, int rasterWidth, int rasterHeight) {
+    Rect r;
+    if (drawableWidth <= 0 || drawableHeight <= 0 || rasterWidth <= 0 || rasterHeight <= 0) return r;
+    // Whole multiples k of the raster's lines whose 4:3 width fits too: k * lines * 4 / 3 <= width.
+    int k = std::min(drawableHeight / rasterHeight, drawableWidth * 3 / (4 * rasterHeight));
+    if (k >= 1) {
+        r.height = k * rasterHeight;
+    } else {
+        r.height = std::min(drawableHeight, drawableWidth * 3 / 4);
+    }
+    r.width = std::min(drawableWidth, int(std::lround(r.height * 4.0 / 3.0)));
+    r.x = (drawableWidth - r.width) / 2;
+    r.y = (drawableHeight - r.height) / 2;
+    return r;
+}
+
+Prescale prescaleFor(Rect target, int rasterWidth, int rasterHeight) {
+    Prescale p;
+    if (rasterWidth <= 0 || rasterHeight <= 0) return p;
+    p.x = std::max(1, (target.width + rasterWidth - 1) / rasterWidth);
+    p.y = std::max(1, (target.height + rasterHeight - 1) / rasterHeight);
+    return p;
+}
+
+KeyAction actionForKey(SDL_Keycode key, std::uint16_t modifiers) {
+    using Kind = KeyAction::Kind;
+    const bool ctrl = modifiers & KMOD_CTRL, alt = modifiers & KMOD_ALT, shift = modifiers & KMOD_SHIFT;
+    const bool numLock = modifiers & KMOD_NUM;
+    auto push = [](std::uint16_t word) { return KeyAction{Kind::pushKey, word}; };
+    switch (key) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return alt ? KeyAction{Kind::toggleFullScreen, 0} : push(bios::key::enter);
+    case SDLK_ESCAPE: return push(bios::key::escape);
+    case SDLK_BACKSPACE: return push(bios::key::backspace);
+    case SDLK_TAB: return push(shift ? std::uint16_t(0x0F00) : bios::key::tab);
+    case SDLK_UP: return push(bios::key::up);
+    case SDLK_DOWN: return push(bios::key::down);
+    case SDLK_LEFT: return push(bios::key::left);
+    case SDLK_RIGHT: return push(bios::key::right);
+    case SDLK_HOME: return push(bios::key::home);
+    case SDLK_END: return push(bios::key::end);
+    case SDLK_PAGEUP: return push(bios::key::pageUp);
+    case SDLK_PAGEDOWN: return push(bios::key::pageDown);
+    case SDLK_INSERT: return push(bios::key::insert);
+    case SDLK_DELETE: return push(bios::key::del);
+    case SDLK_PAUSE:
+    case SDLK_SCROLLLOCK: return ctrl ? KeyAction{Kind::ctrlBreak, 0} : KeyAction{};
+    default: break;
+    }
+    if (key >= SDLK_F1 && key <= SDLK_F10) return push(bios::key::function(int(key - SDLK_F1) + 1));
+    if (!numLock) { // the keypad's second labels
+        switch (key) {
+        case SDLK_KP_8: return push(bios::key::up);
+        case SDLK_KP_2: return push(bios::key::down);
+        case SDLK_KP_4: return push(bios::key::left);
+        case SDLK_KP_6: return push(bios::key::right);
+        case SDLK_KP_7: return push(bios::key::home);
+        case SDLK_KP_1: return push(bios::key::end);
+        case SDLK_KP_9: return push(bios::key::pageUp);
+        case SDLK_KP_3: return push(bios::key::pageDown);
+        case SDLK_KP_0: return push(bios::key::insert);
+        case SDLK_KP_PERIOD: return push(bios::key::del);
+        default: break;
+        }
+    }
+    // Ctrl + letter types a control code, which SDL's text input leaves out. With Alt as well it is
+    // more likely AltGr composing a character, which text input delivers.
+    if (ctrl && !alt && key >= SDLK_a && key <= SDLK_z) {
+        if (key == SDLK_c) return KeyAction{Kind::ctrlBreak, 0};
+        return push(bios::key::forCharacter(std::uint8_t(key - SDLK_a + 1)));
+    }
+    return KeyAction{};
+}
+
+} // namespace window
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// When the PC runs faster than the wall clock, frames closer together than this are not presented:
+// no monitor shows them. At the PC's own 70 Hz every retrace is.
+constexpr auto minimumPresentInterval = std::chrono::milliseconds(4);
+
+class Window final : public FrontEnd {
+  public:
+    ~Window() override { close(); }
+
+    bool open(const char* title, std::string* error) {
+        if (!startVideo(error)) return false;
+        videoStarted_ = true;
+        // The first picture is 720 x 400 text: twice its lines, if the screen has room.
+        int height = 400, width = 533;
+        SDL_Rect usable;
+        if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h * 9 / 10 >= 800 &&
+            usable.w * 9 / 10 >= 1067) {
+            height = 800;
+            width = 1067;
+        }
+        window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        if (!window_) return fail(error);
+        SDL_SetWindowMinimumSize(window_, 320, 240);
+        SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+        if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        if (!renderer_) return fail(error);
+        SDL_StartTextInput();
+        clearWindow();
+        return true;
+    }
+
+    void present() override {
+        if (closed_) return;
+        const auto now = Clock::now();
+        if (now - lastPresent_ < minimumPresentInterval) return;
+        lastPresent_ = now;
+        const pc::Vga& vga = pc::vga();
+        pc::renderFrame(vga, pc::memoryBase(), vga.frameNumber(pc::now()), frame_);
+        upload();
+        show();
+    }
+
+    void pollInput() override {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) handle(event);
+        // Closed, the window stands for a person holding Ctrl-Break until the program gives in.
+        if (closed_ && bios::keyBufferEmpty()) bios::pressCtrlBreak();
+    }
+
+    bool finish() override {
+        if (!closed_) {
+            const pc::Vga& vga = pc::vga();
+            pc::renderFrame(vga, pc::memoryBase(), vga.frameNumber(pc::now()), frame_);
+            upload();
+            show();
+        }
+        close();
+        return false; // the driver prints the last text screen
+    }
+
+  private:
+    // SDL falls back on drivers that draw into memory when no display answers; a person would see
+    // nothing, so those count as no display unless SDL_VIDEODRIVER asks for one by name.
+    static bool startVideo(std::string* error) {
+        const char* requested = SDL_getenv("SDL_VIDEODRIVER");
+        if (requested && *requested) {
+            if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+            if (error) *error = SDL_GetError();
+            return false;
+        }
+        std::string reasons;
+        for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+            const std::string name = SDL_GetVideoDriver(i);
+            if (name == "offscreen" || name == "dummy" || name == "evdev") continue;
+            const char* runtimeDir = SDL_getenv("XDG_RUNTIME_DIR");
+            const char* waylandDisplay = SDL_getenv("WAYLAND_DISPLAY");
+            if (name == "wayland" && !(runtimeDir && *runtimeDir) &&
+                !(waylandDisplay && *waylandDisplay == '/')) {
+                // libwayland would only complain on stderr about the missing directory.
+                reasons += (reasons.empty() ? "" : "; ") + name + ": XDG_RUNTIME_DIR is not set";
+                continue;
+            }
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, name.c_str());
+            const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+            if (!started) reasons += (reasons.empty() ? "" : "; ") + name + ": " + SDL_GetError();
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, nullptr);
+            if (started) return true;
+        }
+        if (error) *error = reasons.empty() ? std::string("SDL has no video driver for a display") : reasons;
+        return false;
+    }
+
+    bool fail(std::string* error) {
+        if (error) *error = SDL_GetError();
+        close();
+        return false;
+    }
+
+    void close() {
+        if (texture_) SDL_DestroyTexture(texture_);
+        if (scaled_) SDL_DestroyTexture(scaled_);
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        if (window_) SDL_DestroyWindow(window_);
+        texture_ = scaled_ = nullptr;
+        renderer_ = nullptr;
+        window_ = nullptr;
+        if (videoStarted_) {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            videoStarted_ = false;
+            // Sound may have SDL running still; only the last one out shuts it down.
+            if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+        }
+    }
+
+    void handle(const SDL_Event& event) {
+        switch (event.type) {
+        case SDL_QUIT:
+            if (!closed_) {
+                closed_ = true;
+                SDL_HideWindow(window_);
+                bios::pressCtrlBreak();
+            }
+            break;
+        case SDL_KEYDOWN: {
+            const window::KeyAction action = window::actionForKey(event.key.keysym.sym, event.key.keysym.mod);
+            switch (action.kind) {
+            case window::KeyAction::Kind::pushKey: bios::pushKey(action.keyWord); break;
+            case window::KeyAction::Kind::ctrlBreak: bios::pressCtrlBreak(); break;
+            case window::KeyAction::Kind::toggleFullScreen:
+                if (!event.key.repeat) toggleFullScreen();
+                break;
+            case window::KeyAction::Kind::none: break;
+            }
+            break;
+        }
+        case SDL_TEXTINPUT: {
+            const std::string text = event.text.text;
+            std::size_t pos = 0;
+            while (pos < text.size()) {
+                auto c = bios::decodeUtf8(text, pos);
+                if (!c) break;
+                if (auto code = bios::cp437Of(*c); code && *code >= 0x20)
+                    bios::pushKey(bios::key::forCharacter(*code));
+            }
+            break;
+        }
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                show(); // between retraces: the picture already made
+            break;
+        case SDL_RENDER_TARGETS_RESET: show(); break;
+        case SDL_RENDER_DEVICE_RESET: // the textures went with the device
+            texture_ = scaled_ = nullptr;
+            scaledWidth_ = scaledHeight_ = 0;
+            upload();
+            show();
+            break;
+        default: break;
+        }
+    }
+
+    void toggleFullScreen() {
+        const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN;
+        SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        show();
+    }
+
+    void upload() {
+        if (frame_.width <= 0 || frame_.height <= 0) return;
+        if (!texture_ || textureWidth_ != frame_.width || textureHeight_ != frame_.height) {
+            if (texture_) SDL_DestroyTexture(texture_);
+            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                         frame_.width, frame_.height);
+            if (!texture_) return;
+            SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+            textureWidth_ = frame_.width;
+            textureHeight_ = frame_.height;
+        }
+        SDL_UpdateTexture(texture_, nullptr, frame_.pixels.data(), frame_.width * int(sizeof(std::uint32_t)));
+    }
+
+    void clearWindow() {
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        SDL_RenderPresent(renderer_);
+    }
+
+    void show() {
+        if (!renderer_ || !texture_ || closed_) return;
+        int drawableWidth = 0, drawableHeight = 0;
+        SDL_GetRendererOutputSize(renderer_, &drawableWidth, &drawableHeight);
+        const window::Rect rect =
+            window::pictureRect(drawableWidth, drawableHeight, textureWidth_, textureHeight_);
+        const SDL_Rect destination{rect.x, rect.y, rect.width, rect.height};
+        const window::Prescale pre = window::prescaleFor(rect, textureWidth_, textureHeight_);
+        SDL_Texture* source = texture_;
+        if ((pre.x > 1 || pre.y > 1) && SDL_RenderTargetSupported(renderer_)) {
+            const int w = textureWidth_ * pre.x, h = textureHeight_ * pre.y;
+            if (!scaled_ || scaledWidth_ != w || scaledHeight_ != h) {
+                if (scaled_) SDL_DestroyTexture(scaled_);
+                scaled_ =
+                    SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, w, h);
+                if (scaled_) SDL_SetTextureScaleMode(scaled_, SDL_ScaleModeLinear);
+                scaledWidth_ = w;
+                scaledHeight_ = h;
+            }
+            if (scaled_ && SDL_SetRenderTarget(renderer_, scaled_) == 0) {
+                SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+                SDL_SetRenderTarget(renderer_, nullptr);
+                source = scaled_;
+            }
+        }
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        SDL_RenderCopy(renderer_, source, nullptr, &destination);
+        SDL_RenderPresent(renderer_);
+    }
+
+    bool videoStarted_ = false;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    SDL_Texture* scaled_ = nullptr;
+    int textureWidth_ = 0, textureHeight_ = 0, scaledWidth_ = 0, scaledHeight_ = 0;
+    pc::Frame frame_;
+    Clock::time_point lastPresent_{};
+    bool closed_ = false;
+};
+
+} // namespace
+
+std::unique_ptr<FrontEnd> openWindow(const char* title, std::string* error) {
+    auto window = std::make_unique<Window>();
+    if (!window->open(title, error)) return nullptr;
+    return window;
+}
+
+} // namespace host

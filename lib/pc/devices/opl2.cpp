@@ -1,0 +1,585 @@
+#include "pc/devices/opl2.h"
+
+#include <algorithm>
+#include <bit>
+#include <cassert>
+#include <cmath>
+#include <numbers>
+#include <utility>
+
+namespace pc {
+
+// ---- ROM tables, derived from their defining formulas once at start-up ---------------------------
+
+struct Opl2Tables {
+    // −log2 of a quarter sine wave, in 1/256 octave.
+    std::array<std::uint16_t, 256> logSin{};
+    // Twice the mantissa of 2^(−j/256) with its hidden bit, so a log value e decodes to
+    // expDouble[e mod 256] >> ⌊e / 256⌋.
+    std::array<std::uint16_t, 256> expDouble{};
+    // Key-scale level by the top four F-number bits, in 0.75 dB units at block 8.
+    std::array<std::uint8_t, 16> keyScaleLevel{};
+    // The four waveforms one after another, 1024 entries each by 10-bit phase: the log-sin value,
+    // bit 15 set in the negative half, and a value beyond any audible attenuation where the
+    // waveform is muted.
+    std::array<std::uint16_t, 4 * 1024> wave{};
+    // A total attenuation of 511 EG units or more leaves nothing of the mantissa (it is shifted down
+    // by 15 octaves or more), so operatorOutput() does not clamp it: the envelope's part is kept at
+    // 511 at most, the tremolo adds up to 26 on top.
+    static constexpr unsigned maxAttenuation = 511 + 26;
+    // Far enough for the exponent to shift every mantissa out (12 octaves down), yet small enough
+    // that even at the largest attenuation the shift stays below 32.
+    static constexpr std::uint16_t muted = 0x0F00;
+    static_assert(((muted + 8 * maxAttenuation) >> 8) < 32 && (muted >> 8) >= 12);
+    static constexpr std::uint16_t negative = 0x8000;
+};
+
+namespace {
+
+using Tables = Opl2Tables;
+
+Tables buildTables() {
+    Tables t;
+    for (int i = 0; i < 256; ++i) {
+        const double angle = (i + 0.5) * std::numbers::pi / 512.0;
+        t.logSin[i] = static_cast<std::uint16_t>(std::lround(-std::log2(std::sin(angle)) * 256.0));
+        // The exponent ROM holds (2^(j/256) − 1)·1024; reading it backwards turns the log value's
+        // fraction into 2^(−fraction).
+        const int j = 255 - i;
+        const auto mantissa = std::lround((std::exp2(j / 256.0) - 1.0) * 1024.0);
+        t.expDouble[i] = static_cast<std::uint16_t>(2 * (1024 + mantissa));
+    }
+    // operatorOutput() shifts without a clamp: it relies on log-sin values below the muted one.
+    assert(*std::max_element(t.logSin.begin(), t.logSin.end()) < Tables::muted);
+    for (unsigned phase = 0; phase < 1024; ++phase) {
+        const bool secondHalf = phase & 512, fallingQuarter = phase & 256;
+        const std::uint16_t mirrored = t.logSin[fallingQuarter ? 255 - (phase & 255) : phase & 255];
+        const auto wave = [&t, phase](unsigned w) -> std::uint16_t& { return t.wave[1024 * w + phase]; };
+        wave(0) = static_cast<std::uint16_t>(mirrored | (secondHalf ? Tables::negative : 0));
+        wave(1) = secondHalf ? Tables::muted : mirrored;                  // half sine
+        wave(2) = mirrored;                                               // absolute sine
+        wave(3) = fallingQuarter ? Tables::muted : t.logSin[phase & 255]; // rising quarters
+    }
+    // 6 dB per octave of F-number (8 steps of 0.75 dB), the lowest octave 24 dB below the top,
+    // rounded up to the next step; the lowest sixteenth has none.
+    for (int i = 1; i < 16; ++i)
+        t.keyScaleLevel[i] = static_cast<std::uint8_t>(32 + std::ceil(8.0 * std::log2(i) - 1e-9));
+    return t;
+}
+
+const Tables& tables() {
+    static const Tables t = buildTables();
+    return t;
+}
+
+// Multiplier register → twice the factor: ½, 1 … 10, then 10, 12, 12, 15, 15 (11, 13 and 15 are
+// rounded down to the even steps the hardware can shift and add).
+constexpr std::uint8_t multiplierTimesTwo(unsigned mult) {
+    if (mult == 0) return 1;
+    if (mult <= 10) return static_cast<std::uint8_t>(2 * mult);
+    if (mult <= 13) return static_cast<std::uint8_t>(2 * (mult & ~1u)); // 10, 12, 12
+    return 30;                                                          // 14 and 15
+}
+static_assert(multiplierTimesTwo(11) == 20 && multiplierTimesTwo(13) == 24 && multiplierTimesTwo(15) == 30);
+
+// Operator register offset (low five bits of 20-95, E0-F5) → slot, or −1 where the chip decodes none.
+constexpr int slotOfOffset(unsigned offset) {
+    if (offset >= 0x16 || offset % 8 >= 6) return -1;
+    return static_cast<int>(offset % 8 + 6 * (offset / 8));
+}
+
+constexpr unsigned modulatorSlot(unsigned channel) {
+    return channel % 3 + 6 * (channel / 3);
+}
+constexpr unsigned channelOfSlot(unsigned slot) {
+    return 3 * (slot / 6) + slot % 6 % 3;
+}
+
+// Channel register offset (low four bits of A0-AF, B0-BF, C0-CF) → channel, or −1. Offsets 9-B and
+// E-F alias channels 0-2 and 0-1 because the die decodes only some of the address bits.
+constexpr int channelOfOffset(unsigned offset) {
+    if (offset < 9) return static_cast<int>(offset);
+    if (offset <= 0xB) return static_cast<int>(offset - 9);
+    if (offset >= 0xE) return static_cast<int>(offset - 0xE);
+    return -1;
+}
+
+constexpr std::uint8_t groupOf(std::uint8_t reg) {
+    return (reg >= 0xA0 && reg < 0xE0) ? static_cast<std::uint8_t>(reg & 0xF0)
+                                       : static_cast<std::uint8_t>(reg & 0xE0);
+}
+
+// After reset the LFO counter runs this many samples ahead of the envelope clock (measured on the die).
+constexpr std::uint32_t lfoLead = 10;
+
+// The YM3014B's input: a 10-bit mantissa with a 3-bit exponent. Keep the 10 significant bits of the
+// clamped sum and cut the rest off toward −∞.
+constexpr std::int16_t toDacFormat(std::int32_t sum) {
+    const std::int32_t v = std::clamp(sum, -32768, 32767);
+    const auto magnitude = static_cast<std::uint32_t>(v ^ (v >> 31));
+    const int shift = std::max(0, static_cast<int>(std::bit_width(magnitude)) - 9);
+    return static_cast<std::int16_t>((v >> shift) * (1 << shift));
+}
+static_assert(toDacFormat(4084) == 4080 && toDacFormat(-4085) == -4088 && toDacFormat(40000) == 32704);
+
+} // namespace
+
+// ---- construction and register writes ------------------------------------------------------------
+
+// Every member starts at its power-on value; the tables are built here so that the first sample does
+// not pay for them.
+Opl2::Opl2() : tables_(&tables()), egClock_(egClockOf(0)), nextEgClock_(egClockOf(0)) {}
+
+void Opl2::reset() {
+    *this = Opl2{};
+}
+
+// The slots pass through the pipeline in the order 3…17, 0, 1, 2 of their numbers, one every four
+// clocks, starting with the first carrier (the modulators of channels 0-2 come last, which is why
+// their carriers hear them one sample late). Each kind of field is read at its own pipeline stage.
+unsigned Opl2::readClock(Field field, unsigned slot) {
+    const unsigned position = (slot + slotCount - 3) % slotCount;
+    unsigned stage = 60; // envelope parameters, frequency and key
+    switch (field) {
+    case Field::mult:
+    case Field::vib:
+    case Field::am:
+    case Field::ksl:
+    case Field::tl: stage = 56; break;
+    case Field::connection: stage = 48; break;
+    case Field::wave:
+    case Field::feedback: stage = 24; break;
+    default: break;
+    }
+    return stage + 4 * position;
+}
+
+std::uint32_t Opl2::slotsOf(std::uint8_t reg) const {
+    const std::uint8_t group = groupOf(reg);
+    if (group == 0x20 || group == 0x40 || group == 0x60 || group == 0x80 || group == 0xE0) {
+        const int slot = slotOfOffset(reg & 0x1F);
+        return slot < 0 ? 0 : 1u << slot;
+    }
+    if (group == 0xA0 || group == 0xB0 || group == 0xC0) {
+        const int channel = channelOfOffset(reg & 0x0F);
+        if (channel < 0) return 0;
+        const unsigned mod = modulatorSlot(static_cast<unsigned>(channel));
+        return (1u << mod) | (1u << (mod + 3));
+    }
+    return 0;
+}
+
+std::uint16_t Opl2::fieldsOf(std::uint8_t group) {
+    switch (group) {
+    case 0x20: return bit(Field::mult) | bit(Field::vib) | bit(Field::am) | bit(Field::egt) | bit(Field::ksr);
+    case 0x40: return bit(Field::ksl) | bit(Field::tl);
+    case 0x60: return bit(Field::ar) | bit(Field::dr);
+    case 0x80: return bit(Field::sl) | bit(Field::rr);
+    case 0xE0: return bit(Field::wave);
+    case 0xA0: return bit(Field::freq);
+    case 0xB0: return bit(Field::freq) | bit(Field::key);
+    case 0xC0: return bit(Field::feedback) | bit(Field::connection);
+    default: return 0;
+    }
+}
+
+void Opl2::write(std::uint8_t reg, std::uint8_t value, unsigned clockInSample) {
+    if (reg == 0x01 || reg == 0x08 || reg == 0xBD || (reg >= 0x02 && reg <= 0x04)) {
+        writeGlobal(reg, value);
+        return;
+    }
+    const std::uint32_t slots = slotsOf(reg);
+    if (slots == 0) return; // not decoded
+    const std::uint8_t group = groupOf(reg);
+    if (group == 0xE0 && !waveSelect_) return; // waveform registers locked
+    const std::uint16_t fields = fieldsOf(group);
+    for (std::uint32_t rest = slots; rest; rest &= rest - 1) {
+        const auto slot = static_cast<unsigned>(std::countr_zero(rest));
+        std::uint16_t late = 0;
+        for (std::uint16_t f = fields; f; f &= f - 1) {
+            const auto field = static_cast<Field>(std::countr_zero(f));
+            if (clockInSample >= readClock(field, slot)) late |= bit(field);
+        }
+        if (late && pendingCount_ < pending_.size())
+            pending_[pendingCount_++] = {group, value, static_cast<std::uint8_t>(slot), late};
+        else
+            late = 0;
+        if (fields & ~late) applyToSlot(slot, group, value, static_cast<std::uint16_t>(fields & ~late));
+    }
+}
+
+void Opl2::writeGlobal(std::uint8_t reg, std::uint8_t value) {
+    switch (reg) {
+    case 0x01: waveSelect_ = (value & 0x20) != 0; break;
+    case 0x02:
+    case 0x03:
+    case 0x04: timers_[reg - 0x02] = value; break;
+    case 0x08:
+        noteSelect_ = (value & 0x40) != 0;
+        for (Channel& c : channels_) {
+            refresh(c.mod);
+            refresh(c.car);
+        }
+        break;
+    case 0xBD:
+        deepTremolo_ = (value & 0x80) != 0;
+        deepVibrato_ = (value & 0x40) != 0;
+        rhythm_ = value & 0x3F;
+        break;
+    default: break;
+    }
+}
+
+Opl2::Operator& Opl2::slot(unsigned slot) {
+    Channel& c = channels_[channelOfSlot(slot)];
+    return slot % 6 < 3 ? c.mod : c.car;
+}
+
+void Opl2::applyToSlot(unsigned slotIndex, std::uint8_t group, std::uint8_t value, std::uint16_t fields) {
+    wake(channelOfSlot(slotIndex));
+    Operator& op = slot(slotIndex);
+    const auto has = [fields](Field f) { return (fields & bit(f)) != 0; };
+    switch (group) {
+    case 0x20:
+        if (has(Field::am)) op.am = value & 0x80;
+        if (has(Field::vib)) op.vib = value & 0x40;
+        if (has(Field::egt)) op.egt = value & 0x20;
+        if (has(Field::ksr)) op.ksr = value & 0x10;
+        if (has(Field::mult)) op.mult2 = multiplierTimesTwo(value & 0x0F);
+        break;
+    case 0x40:
+        if (has(Field::ksl)) op.ksl = value >> 6;
+        if (has(Field::tl)) op.tl = value & 0x3F;
+        break;
+    case 0x60:
+        if (has(Field::ar)) op.ar = value >> 4;
+        if (has(Field::dr)) op.dr = value & 0x0F;
+        break;
+    case 0x80:
+        if (has(Field::sl)) op.sl = value >> 4;
+        if (has(Field::rr)) op.rr = value & 0x0F;
+        break;
+    case 0xE0: op.wave = value & 0x03; break;
+    case 0xA0: op.fnum = static_cast<std::uint16_t>((op.fnum & 0x300) | value); break;
+    case 0xB0:
+        if (has(Field::freq)) {
+            op.fnum = static_cast<std::uint16_t>((op.fnum & 0xFF) | ((value & 0x03) << 8));
+            op.block = (value >> 2) & 0x07;
+        }
+        if (has(Field::key)) {
+            const bool key = value & 0x20;
+            if (key && !op.key) {
+                op.eg = EgPhase::attack;
+                op.phaseReset = true;
+                op.keyChanged = true;
+            } else if (!key && op.key) {
+                op.eg = EgPhase::release;
+                op.keyChanged = true;
+            }
+            op.key = key;
+        }
+        break;
+    case 0xC0:
+        if (has(Field::feedback)) op.feedback = (value >> 1) & 0x07;
+        if (has(Field::connection)) op.additive = value & 0x01;
+        break;
+    default: break;
+    }
+    refresh(op);
+}
+
+void Opl2::refresh(Operator& op) const {
+    op.increment = (((static_cast<std::uint32_t>(op.fnum) << op.block) >> 1) * op.mult2) >> 1;
+    op.step = phaseIncrement(op);
+    const unsigned noteBit = noteSelect_ ? (op.fnum >> 8) & 1 : (op.fnum >> 9) & 1;
+    const unsigned keyScale = 2u * op.block + noteBit;
+    op.keyScale = static_cast<std::uint8_t>(op.ksr ? keyScale : keyScale >> 2);
+    op.sustainLevel = op.sl == 15 ? 31 : op.sl;
+    op.tremoloMask = op.am ? 0xFF : 0;
+    op.waveOffset = static_cast<std::uint16_t>(1024 * op.wave);
+    op.feedbackShift = static_cast<std::uint8_t>(9 - op.feedback);
+    op.feedbackMask = op.feedback ? -1 : 0;
+    const int raw = std::max(4 * tables_->keyScaleLevel[op.fnum >> 6] - 32 * (8 - op.block), 0);
+    // KSL 1 is 3 dB/octave (half), 2 is 1.5 dB/octave (quarter), 3 is the full 6 dB/octave.
+    static constexpr std::uint8_t kslShift[4] = {16, 1, 2, 0};
+    op.attenuation = static_cast<std::uint16_t>(4 * op.tl + (raw >> kslShift[op.ksl]));
+    const auto effective = [&op](unsigned r) {
+        return static_cast<std::uint8_t>(r ? std::min(4 * r + op.keyScale, 63u) : 0);
+    };
+    // A running attack at the top rate holds its level; the jump happens at the key-on only.
+    op.instantAttack = op.ar != 0 && 4 * op.ar + op.keyScale >= 60;
+    op.rate[static_cast<unsigned>(EgPhase::attack)] = op.instantAttack ? 0 : effective(op.ar);
+    op.rate[static_cast<unsigned>(EgPhase::decay)] = effective(op.dr);
+    op.rate[static_cast<unsigned>(EgPhase::sustain)] = op.egt ? 0 : effective(op.rr);
+    op.rate[static_cast<unsigned>(EgPhase::release)] = effective(op.rr);
+    settle(op);
+}
+
+void Opl2::settle(Operator& op) {
+    op.levelAttenuation = static_cast<std::uint16_t>(std::min(op.level + op.attenuation, 511));
+    op.off = op.eg != EgPhase::attack && op.level == 511;
+    // An envelope that is off stays off until the next key-on, a sustained one holds.
+    op.eventful = op.keyChanged || op.phaseReset || !(op.off || (op.eg == EgPhase::sustain && op.egt));
+    // The conditions clockEnvelope() checks before it steps, in the same terms.
+    const bool atBoundary = (op.eg != EgPhase::attack && op.level >= 504) ||
+                            (op.eg == EgPhase::attack && op.level == 0) ||
+                            (op.eg == EgPhase::decay && (op.level >> 4) == op.sustainLevel);
+    op.onlySteps = op.eventful && !op.keyChanged && !op.phaseReset && !atBoundary;
+    op.stepRate = op.rate[static_cast<unsigned>(op.eg)];
+}
+
+// ---- envelope generator --------------------------------------------------------------------------
+
+// One envelope step of 2^(shift − 1).
+inline void Opl2::stepLevel(Operator& op, unsigned shift) {
+    if (op.eg == EgPhase::attack) {
+        // An exponential approach: each step takes away 1/8, 1/4 or 1/2 of the remaining level.
+        const int level = op.level;
+        op.level = static_cast<std::uint16_t>((level + ((~level * (1 << (shift - 1))) >> 3)) & 511);
+    } else {
+        op.level = static_cast<std::uint16_t>(op.level + (1u << (shift - 1)));
+    }
+}
+
+inline void Opl2::clockEnvelope(Operator& op, EgClock clock) {
+    if (op.keyChanged) {
+        // The clock that takes a key-on or key-off only changes the phase (a key-on at the top attack
+        // rate also jumps straight to full level); the steps begin on the next clock.
+        op.keyChanged = false;
+        if (op.eg == EgPhase::attack && op.instantAttack) op.level = 0;
+        return;
+    }
+    if (op.eg != EgPhase::attack && op.level >= 504) {
+        op.level = 511; // envelope off
+        return;
+    }
+    if (op.eg == EgPhase::attack && op.level == 0) {
+        op.eg = EgPhase::decay;
+        return;
+    }
+    if (op.eg == EgPhase::decay && (op.level >> 4) == op.sustainLevel) {
+        op.eg = EgPhase::sustain;
+        return;
+    }
+    const unsigned shift = clock.stepShift[op.rate[static_cast<unsigned>(op.eg)]];
+    if (shift != 0) stepLevel(op, shift);
+}
+
+// ---- operators -----------------------------------------------------------------------------------
+
+std::uint32_t Opl2::phaseIncrement(const Operator& op) const {
+    if (!op.vib || vibratoShift_ >= 8) return op.increment;
+    const int offset = ((op.fnum >> 7) & 7) >> vibratoShift_;
+    const auto fnum = static_cast<std::uint32_t>(op.fnum + (vibratoDown_ ? -offset : offset));
+    return (((fnum << op.block) >> 1) * op.mult2) >> 1;
+}
+
+// At full attenuation (an envelope that is off) the magnitude is 0 and only the sign of the sine's
+// negative half survives, as −0 = −1: the same as silentOutput().
+inline int Opl2::operatorOutput(const Operator& op, unsigned phase) const {
+    const unsigned attenuation = op.levelAttenuation + (tremolo_ & op.tremoloMask); // see maxAttenuation
+    const unsigned entry = tables_->wave[op.waveOffset + (phase & 1023)];
+    const unsigned e = (entry & 0x7FFF) + 8 * attenuation;
+    const int m = tables_->expDouble[e & 255] >> (e >> 8);
+    return m ^ -static_cast<int>(entry >> 15); // one's complement: the negative half never reaches −0
+}
+
+// The output of an operator at full attenuation, for a channel that slept through it.
+int Opl2::silentOutput(unsigned wave, unsigned phase) {
+    return (wave == 0 && (phase & 512)) ? -1 : 0;
+}
+
+// ---- sleeping channels ---------------------------------------------------------------------------
+
+// A channel whose operators are both off and whose phases advance at a fixed rate does nothing
+// audible until a register write reaches it; it is not computed meanwhile. Its phases and the last
+// outputs of its modulator (only their signs survive at full attenuation) are brought up to date
+// when it wakes. Feedback on a sine modulator feeds those signs back, so such a channel stays awake.
+// (A pending key change would also keep it awake, but the envelope clock has always just taken it.)
+bool Opl2::canSleep(unsigned ch) const {
+    const Operator& mod = channels_[ch].mod;
+    const Operator& car = channels_[ch].car;
+    return mod.off && car.off && !mod.keyChanged && !car.keyChanged && !mod.vib && !car.vib &&
+           (mod.feedback == 0 || mod.wave != 0);
+}
+
+void Opl2::wake(unsigned ch) {
+    if (!(asleep_ & (1u << ch))) return;
+    asleep_ = static_cast<std::uint16_t>(asleep_ & ~(1u << ch));
+    const std::uint64_t elapsed = sample_ - asleepSince_[ch];
+    if (elapsed == 0) return;
+    const auto advance = [](std::uint32_t phase, std::uint32_t increment, std::uint64_t samples) {
+        return static_cast<std::uint32_t>((phase + std::uint64_t{increment} * samples) & 0x7FFFF);
+    };
+    Operator& mod = channels_[ch].mod;
+    Operator& car = channels_[ch].car;
+    mod.out2 = elapsed >= 2 ? static_cast<std::int16_t>(
+                                  silentOutput(mod.wave, advance(mod.phase, mod.increment, elapsed - 2) >> 9))
+                            : mod.out1;
+    mod.out1 = static_cast<std::int16_t>(
+        silentOutput(mod.wave, advance(mod.phase, mod.increment, elapsed - 1) >> 9));
+    if (ch < 3) {
+        previousModulator_[ch] = mod.out1;
+        previousModulatorSum_[ch] = 0;
+    }
+    mod.phase = advance(mod.phase, mod.increment, elapsed);
+    car.phase = advance(car.phase, car.increment, elapsed);
+}
+
+// ---- one sample ----------------------------------------------------------------------------------
+
+// The envelope clock of a sample: odd samples are ticks; tick j works with the counter of the tick
+// before it. A slow rate (hi < 12) steps on a tick when hi plus the counter's trailing-zero count z is
+// 12 (any lo), 13 (lo 2, 3) or 14 (lo 1, 3); the fast rates depend on the tick and the counter's low
+// two bits. Each clock is therefore a row of the table below, by z (0 where nothing slow steps, at
+// most 13), tick and spread (the low two bits, bit-reversed).
+namespace {
+
+constexpr unsigned stepShiftOf(unsigned z, bool tick, unsigned spread, unsigned rate) {
+    if (rate < 48) {
+        const unsigned hi = rate >> 2, lo = rate & 3;
+        if (hi == 0) return 0;
+        const unsigned sum = hi + z;
+        return z != 0 && (sum == 12 || (sum == 13 && lo >= 2) || (sum == 14 && (lo & 1))) ? 1 : 0;
+    }
+    // Rates 48-63: a base step of 2^(hi−12) every sample, raised by one for lo of the four ticks
+    // of the counter cycle; where the base is zero only the ticks step.
+    const unsigned shift = std::min((rate >> 2) - 12 + (spread < (rate & 3) ? 1u : 0u), 3u);
+    return shift ? shift : (tick ? 1 : 0);
+}
+
+constexpr unsigned egClockRow(unsigned z, bool tick, unsigned spread) {
+    return 8 * z + 4 * tick + spread;
+}
+
+constexpr auto egStepShifts = [] {
+    std::array<std::array<std::uint8_t, 64>, egClockRow(13, true, 3) + 1> table{};
+    for (unsigned z = 0; z <= 13; ++z)
+        for (const bool tick : {false, true})
+            for (unsigned spread = 0; spread < 4; ++spread)
+                for (unsigned rate = 0; rate < 64; ++rate)
+                    table[egClockRow(z, tick, spread)][rate] =
+                        static_cast<std::uint8_t>(stepShiftOf(z, tick, spread, rate));
+    return table;
+}();
+
+} // namespace
+
+Opl2::EgClock Opl2::egClockOf(std::uint32_t sample) {
+    const std::uint32_t tickIndex = sample >> 1;
+    const std::uint32_t t = tickIndex == 0 ? 0 : tickIndex - 1;
+    const unsigned phase2 = t & 3;
+    const bool tick = sample & 1;
+    const unsigned spread = ((phase2 & 1) << 1) | (phase2 >> 1);
+    const unsigned z = tick && tickIndex != 0 && (t & 0x1FFF) != 0 ? 1 + std::countr_zero(t) : 0;
+    return EgClock{egStepShifts[egClockRow(z, tick, spread)].data()};
+}
+
+// The clocks shared by all operators: the envelope clock and the two LFOs, for the sample to come.
+void Opl2::advanceClocks() {
+    egClock_ = nextEgClock_;
+    nextEgClock_ = egClockOf(sample_ + 1);
+    // Tremolo: a triangle of 210 steps, one every 64 samples.
+    const std::uint32_t lfo = sample_ + lfoLead;
+    const unsigned tremoloPos = (lfo >> 6) % 210;
+    const unsigned triangle = tremoloPos < 105 ? tremoloPos : 210 - tremoloPos;
+    tremolo_ = static_cast<std::uint8_t>(deepTremolo_ ? triangle >> 2 : triangle >> 4);
+    // Vibrato: eight steps of 1024 samples, 0, ½, 1, ½, 0, −½, −1, −½ of the range. The increment
+    // added at the end of this sample makes the next sample's phase, so it takes the next position.
+    const unsigned vibratoPos = ((lfo + 1) >> 10) & 7;
+    const auto shift = static_cast<std::uint8_t>(
+        (vibratoPos & 3) == 0 ? 8 : ((vibratoPos & 3) == 2 ? 0 : 1) + (deepVibrato_ ? 0 : 1));
+    const bool down = vibratoPos >= 4;
+    if (shift != vibratoShift_ || down != vibratoDown_) {
+        vibratoShift_ = shift;
+        vibratoDown_ = down;
+        for (Channel& c : channels_)
+            for (Operator* op : {&c.mod, &c.car})
+                if (op->vib) op->step = phaseIncrement(*op);
+    }
+}
+
+// The envelope and phase steps at the end of a sample.
+inline void Opl2::advance(Operator& op, EgClock clock) {
+    if (op.eventful) {
+        if (op.onlySteps) {
+            // Without a step nothing changes, and settle() would find what it found last time.
+            if (const unsigned shift = clock.stepShift[op.stepRate]) {
+                stepLevel(op, shift);
+                settle(op);
+            }
+        } else {
+            clockEnvelope(op, clock);
+            // A key-on clears the accumulator when it is next advanced: the key-on sample itself
+            // still sounds the old phase, the one after it is one increment from zero.
+            if (op.phaseReset) op.phase = 0;
+            op.phaseReset = false;
+            settle(op);
+        }
+    }
+    op.phase = (op.phase + op.step) & 0x7FFFF;
+}
+
+// One channel's part of a sample: its modulator, its carrier, then both operators' steps. The channel
+// number is a template argument so that the operators sit at fixed places and the channel's timing
+// (late modulator, late carrier) is settled when compiling.
+template <unsigned ch>
+inline void Opl2::mixChannel(Mix& mix) {
+    if (asleep_ & (1u << ch)) return;
+    Operator& mod = channels_[ch].mod;
+    Operator& car = channels_[ch].car;
+    const int feedback = ((mod.out1 + mod.out2) & mod.feedbackMask) >> mod.feedbackShift;
+    // An operator whose envelope is off still modulates with its −0 but adds nothing to the sum.
+    int modOut = operatorOutput(mod, (mod.phase >> 9) + static_cast<unsigned>(feedback));
+    int modInSum = mod.off ? 0 : modOut;
+    mod.out2 = mod.out1;
+    mod.out1 = static_cast<std::int16_t>(modOut);
+    // Channels 0-2 hear their modulator one sample late, in FM and in the additive sum.
+    if constexpr (ch < 3) {
+        modOut = std::exchange(previousModulator_[ch], modOut);
+        modInSum = std::exchange(previousModulatorSum_[ch], modInSum);
+    }
+    if (!car.off) {
+        const int out =
+            operatorOutput(car, (car.phase >> 9) + (car.additive ? 0u : static_cast<unsigned>(modOut)));
+        // The carriers of channels 6-8 reach the accumulator after it has gone to the DAC.
+        (ch < 6 ? mix.now : mix.late) += out;
+    }
+    if (car.additive) mix.now += modInSum;
+    // The modulators of channels 0-2 take their envelope step after the clock has moved on.
+    advance(mod, ch < 3 ? nextEgClock_ : egClock_);
+    advance(car, egClock_);
+    if (canSleep(ch)) {
+        asleep_ = static_cast<std::uint16_t>(asleep_ | (1u << ch));
+        asleepSince_[ch] = sample_ + 1;
+    }
+}
+
+// All channels in order, each one unrolled on its own.
+template <unsigned... ch>
+inline void Opl2::mixChannels(Mix& mix, std::integer_sequence<unsigned, ch...>) {
+    (mixChannel<ch>(mix), ...);
+}
+
+std::int16_t Opl2::nextSample() {
+    advanceClocks();
+    Mix mix{lateCarriers_, 0};
+    mixChannels(mix, std::make_integer_sequence<unsigned, channelCount>{});
+    const std::int32_t sum = mix.now;
+    lateCarriers_ = mix.late;
+    ++sample_;
+
+    // Writes that came too late for some slots of this sample reach them now.
+    for (std::size_t i = 0; i < pendingCount_; ++i) {
+        const PendingWrite& w = pending_[i];
+        applyToSlot(w.slot, w.group, w.value, w.fields);
+    }
+    pendingCount_ = 0;
+    return toDacFormat(sum);
+}
+
+void Opl2::generate(std::int16_t* out, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) out[i] = nextSample();
+}
+
+} // namespace pc

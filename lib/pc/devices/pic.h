@@ -1,0 +1,34 @@
+// The master 8259A interrupt controller, as far as IRQ 0-7 go: request, in-service and mask registers.
+#pragma once
+
+#include <cstdint>
+
+#include "pc/machine.h"
+
+namespace pc {
+
+// Ports 20h-21h.
+class Pic final : public Device, public InterruptController {
+  public:
+    void powerOn() { *this = Pic{}; }
+
+    void request(int irq) override { requested_ |= std::uint8_t(1u << irq); }
+    // The IRQ the CPU would be interrupted with now, or -1: the highest-priority request that is not
+    // masked and not blocked by a request of equal or higher priority in service.
+    int pending() const override;
+    // The CPU takes the interrupt: request moves to in-service. Returns the vector number.
+    std::uint8_t acknowledge(int irq) override;
+    std::uint8_t inServiceBits() const override { return inService_; }
+    void restoreInService(std::uint8_t bits) override { inService_ = bits; }
+
+    std::uint8_t readPort(std::uint16_t port, Ticks now) override;
+    void writePort(std::uint16_t port, std::uint8_t value, Ticks now) override;
+
+  private:
+    std::uint8_t requested_ = 0;
+    std::uint8_t inService_ = 0;
+    std::uint8_t mask_ = 0;
+    bool readInService_ = false;
+};
+
+} // namespace pc

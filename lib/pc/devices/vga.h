@@ -1,0 +1,102 @@
+// The VGA: its registers behind ports 3C0h-3DFh, the DAC, the character generator and the raster
+// timing that drives the input status register. The picture itself is made by renderFrame (vga_render.h)
+// from this state and the framebuffers in the PC's memory.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "pc/machine.h"
+
+namespace pc {
+
+struct Rgb6 {
+    std::uint8_t red = 0, green = 0, blue = 0; // 6-bit components, 0-63
+    friend bool operator==(Rgb6, Rgb6) = default;
+};
+
+// The raster of the current mode: one dot clock and the CRTC's line and frame totals.
+struct RasterTiming {
+    std::int64_t dotClockHz = 28'322'000;
+    int dotsPerCharacter = 9;
+    int charactersPerLine = 100; // horizontal total
+    int displayedCharacters = 80;
+    int linesPerFrame = 449;
+    int displayedLines = 400;
+    int retraceStartLine = 412;
+    int retraceLines = 2;
+    int dotsPerLine() const { return dotsPerCharacter * charactersPerLine; }
+    std::int64_t dotsPerFrame() const { return std::int64_t(dotsPerLine()) * linesPerFrame; }
+};
+
+// Ports 3C0h-3DFh. Its event is the start of each vertical retrace.
+class Vga final : public Device {
+  public:
+    void powerOn();
+
+    std::uint8_t readPort(std::uint16_t port, Ticks now) override;
+    void writePort(std::uint16_t port, std::uint8_t value, Ticks now) override;
+    // A program that reads the status register again and again sees nothing new until the raster's next
+    // change: its spinning until then is skipped.
+    Ticks pollSteadyUntil(std::uint16_t port, Ticks now) override;
+    Ticks nextEventTime() const override { return nextRetrace_; }
+    void runEvent(Ticks due) override;
+
+    // Raster position: the status register's bits and when they next change.
+    std::uint8_t inputStatus(Ticks now) const;
+    Ticks nextStatusChange(Ticks now) const;
+    Ticks nextRetraceStart(Ticks now) const;   // the next start of a vertical retrace after now
+    std::int64_t frameNumber(Ticks now) const; // frames since power-on (drives blinking)
+
+    // Used by the BIOS's mode set and font calls.
+    enum class Kind { text, graphics256 };
+    void setMode(Kind kind, Ticks now);
+    void loadDefaultTextPalette();                         // attribute controller of mode 03h and DAC 0-63
+    void loadDefault256Palette();                          // attribute controller of mode 13h and DAC 0-247
+    void loadFont(const std::uint8_t* glyphs, int height); // 256 glyphs of `height` bytes into block 0
+
+    // State the renderer reads.
+    Kind kind = Kind::text;
+    std::array<Rgb6, 256> dac{};
+    std::uint8_t pixelMask = 0xFF;
+    std::array<std::uint8_t, 0x15> attribute{}; // attribute controller registers 00h-14h
+    std::array<std::uint8_t, 0x19> crtc{};      // CRT controller registers 00h-18h
+    std::array<std::uint8_t, 256 * 32> font{};  // plane 2, block 0: 32 bytes a glyph
+    RasterTiming timing;
+
+    int characterHeight() const { return (crtc[0x09] & 0x1F) + 1; }
+    int textRows() const { return timing.displayedLines / characterHeight(); }
+    std::uint16_t startAddress() const { return std::uint16_t(crtc[0x0C] << 8 | crtc[0x0D]); }
+    std::uint16_t cursorAddress() const { return std::uint16_t(crtc[0x0E] << 8 | crtc[0x0F]); }
+    bool blinkEnabled() const { return attribute[0x10] & 0x08; }
+    bool lineGraphics() const { return attribute[0x10] & 0x04; }
+
+  private:
+    Ticks nextRetrace_ = 0;
+    // The status-register poll: the reads in a row that gave the same value, with nothing else on the
+    // bus in between (told by the machine's access count just after the last read).
+    int sameStatusReads_ = 0;
+    std::uint8_t lastStatus_ = 0;
+    std::uint64_t accessesAfterLastStatusRead_ = 0;
+
+    Ticks epoch_ = 0; // when the current raster timing started (a mode set reprograms the clock)
+    std::int64_t framesBeforeEpoch_ = 0;
+    // Dots per tick as a reduced fraction: dot clock / crystal.
+    std::int64_t dotsPerTickNumerator_ = 155'771, dotsPerTickDenominator_ = 78'750;
+    std::int64_t dotsSince(Ticks now) const;
+    Ticks tickOfDot(std::int64_t dot) const; // the first tick at which dotsSince reaches dot
+
+    std::uint8_t crtcIndex_ = 0;
+    std::uint8_t attributeIndex_ = 0;
+    bool attributeFlipFlopData_ = false;
+    std::uint8_t dacReadIndex_ = 0, dacWriteIndex_ = 0;
+    int dacReadComponent_ = 0, dacWriteComponent_ = 0;
+    std::uint8_t dacState_ = 0;
+    Rgb6 dacLatch_{};
+    std::uint8_t miscOutput_ = 0x67;
+    std::uint8_t sequencerIndex_ = 0, graphicsIndex_ = 0;
+    std::array<std::uint8_t, 5> sequencer_{};
+    std::array<std::uint8_t, 9> graphics_{};
+};
+
+} // namespace pc

@@ -1,0 +1,188 @@
+#include "pc/devices/vga_render.h"
+
+#include <algorithm>
+#include <array>
+
+namespace pc {
+
+namespace {
+
+constexpr std::uint32_t textBase = linear(colourTextSegment, 0);
+constexpr std::uint32_t graphicsBase = linear(graphicsSegment, 0);
+// The CPU reaches the text planes through the 32 KiB window at B800h; the CRTC's addresses wrap there.
+constexpr std::uint32_t textWindowMask = 0x7FFF;
+constexpr std::uint32_t graphicsWindowMask = 0xFFFF;
+
+constexpr int textColumns = 80; // 720 dots of active display in 9-dot cells
+constexpr int cellWidth = 9;
+constexpr int graphicsWidth = 320;
+constexpr int graphicsHeight = 200;
+
+constexpr std::array<std::uint8_t, 64> widenTable = [] {
+    std::array<std::uint8_t, 64> t{};
+    // round(v * 255 / 63); v * 255 / 63 never lands on a half, so adding 31 before dividing is exact.
+    for (unsigned v = 0; v < 64; ++v) t[v] = std::uint8_t((v * 255 + 31) / 63);
+    return t;
+}();
+
+// A font byte spread over eight dots: all ones where the glyph sets the dot, bit 7 leftmost. A dot is
+// then bg ^ ((fg ^ bg) & mask), which the compiler turns into straight vector code.
+struct DotMasks {
+    std::array<std::array<std::uint32_t, 8>, 256> rows;
+};
+constexpr DotMasks dotMasks = [] {
+    DotMasks m{};
+    for (unsigned b = 0; b < 256; ++b)
+        for (unsigned i = 0; i < 8; ++i) m.rows[b][i] = (b & (0x80u >> i)) ? 0xFFFFFFFFu : 0u;
+    return m;
+}();
+
+// The DAC index the attribute controller sends for a 4-bit text colour, after the pixel mask.
+std::uint8_t textDacIndex(const Vga& vga, unsigned colour) {
+    colour &= vga.attribute[0x12] & 0x0F; // colour plane enable
+    unsigned index = vga.attribute[colour] & 0x3F;
+    std::uint8_t select = vga.attribute[0x14];
+    if (vga.attribute[0x10] & 0x80) index = (index & 0x0F) | unsigned(select & 0x03) << 4;
+    index |= unsigned(select & 0x0C) << 4;
+    return std::uint8_t(index & vga.pixelMask);
+}
+
+struct Cell {
+    const std::uint8_t* glyph; // 32 bytes, the first `height` used
+    std::uint32_t fg;          // foreground as shown this frame (the background when blinked off)
+    std::uint32_t bg;
+    std::uint32_t cursorColour;
+    bool ninthDotCopies;
+    bool underlined;
+};
+
+void renderText(const Vga& vga, const std::uint8_t* memory, std::int64_t frame, Frame& out) {
+    const int height = vga.characterHeight();
+    const int rows = vga.textRows();
+    out.width = textColumns * cellWidth;
+    out.height = rows * height;
+    out.pixels.resize(std::size_t(out.width) * std::size_t(out.height));
+
+    std::array<std::uint32_t, 16> colours;
+    for (unsigned c = 0; c < 16; ++c) colours[c] = rgbOf(vga.dac[textDacIndex(vga, c)]);
+
+    // Cursor and blinking characters share one 32-frame period, visible in its second half.
+    const bool blinkPhaseOn = (frame & 0x10) != 0;
+    const bool blinkEnabled = vga.blinkEnabled();
+    const bool lineGraphics = vga.lineGraphics();
+
+    const int cursorStart = vga.crtc[0x0A] & 0x1F;
+    const int cursorEnd = std::min(vga.crtc[0x0B] & 0x1F, height - 1);
+    const bool cursorShown =
+        blinkPhaseOn && !(vga.crtc[0x0A] & 0x20) && cursorStart < height && cursorEnd >= cursorStart;
+    const std::uint16_t cursorAddress = vga.cursorAddress();
+    // The underline is the monochrome adapter's, kept for attribute 01h-style cells; the colour modes
+    // put its line beyond the cell, so it rarely shows.
+    const int underlineLine = vga.crtc[0x14] & 0x1F;
+
+    // The CRTC steps through display memory in words, CRTC 13h giving the row pitch in pairs of them.
+    const unsigned pitch = unsigned(vga.crtc[0x13]) * 2;
+    std::array<Cell, textColumns> cells;
+
+    for (int row = 0; row < rows; ++row) {
+        const std::uint16_t rowAddress = std::uint16_t(vga.startAddress() + unsigned(row) * pitch);
+        int cursorColumn = -1;
+        for (int col = 0; col < textColumns; ++col) {
+            const std::uint16_t address = std::uint16_t(rowAddress + col);
+            const std::uint32_t offset = (std::uint32_t(address) * 2) & textWindowMask;
+            const std::uint8_t code = memory[textBase + offset];
+            const std::uint8_t attr = memory[textBase + ((offset + 1) & textWindowMask)];
+            Cell& cell = cells[std::size_t(col)];
+            cell.glyph = &vga.font[std::size_t(code) * 32];
+            const std::uint32_t fg = colours[attr & 0x0F];
+            const std::uint32_t bg = colours[blinkEnabled ? (attr >> 4) & 0x07 : attr >> 4];
+            const bool hidden = blinkEnabled && (attr & 0x80) && !blinkPhaseOn;
+            cell.fg = hidden ? bg : fg;
+            cell.bg = bg;
+            cell.cursorColour = fg;
+            cell.ninthDotCopies = lineGraphics && code >= 0xC0 && code <= 0xDF;
+            cell.underlined = (attr & 0x77) == 0x01;
+            if (address == cursorAddress) cursorColumn = col;
+        }
+
+        std::uint32_t* rowPixels =
+            &out.pixels[std::size_t(row) * std::size_t(height) * std::size_t(out.width)];
+        for (int line = 0; line < height; ++line) {
+            std::uint32_t* dst = rowPixels + std::size_t(line) * std::size_t(out.width);
+            const bool underlineHere = line == underlineLine;
+            for (const Cell& cell : cells) {
+                const std::uint32_t fg = cell.fg, bg = cell.bg;
+                if (underlineHere && cell.underlined) {
+                    std::fill_n(dst, cellWidth, fg);
+                } else {
+                    const std::uint8_t bits = cell.glyph[line];
+                    const std::uint32_t diff = fg ^ bg;
+                    const auto& mask = dotMasks.rows[bits];
+                    for (int i = 0; i < 8; ++i) dst[i] = bg ^ (diff & mask[std::size_t(i)]);
+                    dst[8] = (cell.ninthDotCopies && (bits & 1)) ? fg : bg;
+                }
+                dst += cellWidth;
+            }
+        }
+
+        if (cursorShown && cursorColumn >= 0) {
+            const Cell& cell = cells[std::size_t(cursorColumn)];
+            for (int line = cursorStart; line <= cursorEnd; ++line)
+                std::fill_n(rowPixels + std::size_t(line) * std::size_t(out.width) +
+                                std::size_t(cursorColumn) * cellWidth,
+                            cellWidth, cell.cursorColour);
+        }
+    }
+}
+
+void renderGraphics256(const Vga& vga, const std::uint8_t* memory, Frame& out) {
+    out.width = graphicsWidth;
+    out.height = graphicsHeight;
+    out.pixels.resize(std::size_t(graphicsWidth) * graphicsHeight);
+
+    // In 8-bit colour the low nibble still passes through the palette registers (identity after a
+    // mode set); the high nibble goes straight through. Then the pixel mask and the DAC.
+    std::array<std::uint32_t, 256> colours;
+    for (unsigned b = 0; b < 256; ++b) {
+        unsigned index = (b & 0xF0) | (vga.attribute[b & 0x0F] & 0x0F);
+        colours[b] = rgbOf(vga.dac[index & vga.pixelMask]);
+    }
+
+    // Chain-4 double-word addressing: the start address counts in fours of pixels, the row pitch
+    // (CRTC 13h) in eights.
+    const std::uint32_t start = std::uint32_t(vga.startAddress()) * 4;
+    const std::uint32_t pitch = std::uint32_t(vga.crtc[0x13]) * 8;
+    const std::uint8_t* window = memory + graphicsBase;
+    std::uint32_t* dst = out.pixels.data();
+    for (int y = 0; y < graphicsHeight; ++y) {
+        const std::uint32_t rowStart = (start + std::uint32_t(y) * pitch) & graphicsWindowMask;
+        if (rowStart + graphicsWidth <= graphicsWindowMask + 1) {
+            const std::uint8_t* src = window + rowStart;
+            for (int x = 0; x < graphicsWidth; ++x) dst[x] = colours[src[x]];
+        } else {
+            for (int x = 0; x < graphicsWidth; ++x)
+                dst[x] = colours[window[(rowStart + std::uint32_t(x)) & graphicsWindowMask]];
+        }
+        dst += graphicsWidth;
+    }
+}
+
+} // namespace
+
+std::uint8_t widenComponent(std::uint8_t sixBit) {
+    return widenTable[sixBit & 0x3F];
+}
+
+std::uint32_t rgbOf(Rgb6 colour) {
+    return std::uint32_t(widenComponent(colour.red)) << 16 |
+           std::uint32_t(widenComponent(colour.green)) << 8 | widenComponent(colour.blue);
+}
+
+void renderFrame(const Vga& vga, const std::uint8_t* memory, std::int64_t frame, Frame& out) {
+    switch (vga.kind) {
+    case Vga::Kind::text: renderText(vga, memory, frame, out); break;
+    case Vga::Kind::graphics256: renderGraphics256(vga, memory, out); break;
+    }
+}
+
+} // namespace pc

@@ -1,0 +1,83 @@
+// The emulated PC as the programs see it: a real-mode address space, the I/O port bus, the CPU's
+// interrupt flag and vector table, and one emulated clock on which every device is scheduled.
+//
+// Everything here is a plain free function: the programs call it as they would poke memory, execute
+// IN/OUT or CLI/STI on a real PC. What happens behind it (devices, timing, the host) lives in machine.h; the
+// BIOS's services are in bios/bios.h.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace pc {
+
+// Emulated time counts periods of the PC's 14.31818 MHz crystal (315/22 MHz). The timer takes its
+// clock from it divided by 12 and the FM chip divided by 4, so both run on exact tick boundaries.
+using Ticks = std::int64_t;
+inline constexpr std::int64_t crystalNumerator = 157'500'000; // crystal Hz = numerator / denominator
+inline constexpr std::int64_t crystalDenominator = 11;
+
+Ticks now();
+Ticks ticksFromMicroseconds(double us);
+Ticks ticksFromSeconds(double s);
+double secondsFromTicks(Ticks t);
+
+// ---- memory ------------------------------------------------------------------------------------
+
+struct FarAddress {
+    std::uint16_t offset = 0;
+    std::uint16_t segment = 0;
+    friend bool operator==(FarAddress, FarAddress) = default;
+};
+
+inline constexpr std::uint32_t linear(std::uint16_t segment, std::uint16_t offset) {
+    return (std::uint32_t(segment) << 4) + offset;
+}
+
+// A pointer into the 1 MiB address space (plus the 64 KiB that segment FFFF reaches). Reads and
+// writes through it are free of bus time: use it for the program's own memory.
+std::uint8_t* farPtr(std::uint16_t segment, std::uint16_t offset);
+inline std::uint8_t* farPtr(FarAddress a) {
+    return farPtr(a.segment, a.offset);
+}
+
+std::uint8_t peekByte(std::uint16_t segment, std::uint16_t offset);
+std::uint16_t peekWord(std::uint16_t segment, std::uint16_t offset);
+void storeByte(std::uint16_t segment, std::uint16_t offset, std::uint8_t value);  // no bus cost
+void storeWord(std::uint16_t segment, std::uint16_t offset, std::uint16_t value); // no bus cost
+
+// Writes that cross the bus to the video card cost bus time per access (a word is one access).
+void pokeVideoByte(std::uint16_t segment, std::uint16_t offset, std::uint8_t value);
+void pokeVideoWord(std::uint16_t segment, std::uint16_t offset, std::uint16_t value);
+void fillVideoWords(std::uint16_t segment, std::uint16_t offset, std::uint16_t value, std::size_t count);
+void copyToVideo(std::uint16_t segment, std::uint16_t offset, const std::uint8_t* source, std::size_t bytes);
+
+// ---- I/O ports ----------------------------------------------------------------------------------
+
+std::uint8_t inPort(std::uint16_t port);
+void outPort(std::uint16_t port, std::uint8_t value);
+
+// ---- interrupts ---------------------------------------------------------------------------------
+
+void disableInterrupts(); // CLI
+void enableInterrupts();  // STI; a pending interrupt is taken right away
+bool interruptsEnabled();
+
+// Code addresses: a program installs a handler by writing a far code address into the vector table.
+// codeAddress gives the far address at which a host function stands; callFar runs what an address
+// names (the way a handler chains to the one it replaced, PUSHF + CALL FAR).
+using Procedure = void (*)();
+FarAddress codeAddress(Procedure procedure);
+void callFar(FarAddress address);
+void callInterrupt(std::uint8_t vector); // INT n: flags saved, IF cleared, handler called, flags back
+
+FarAddress getVector(std::uint8_t vector);
+void setVector(std::uint8_t vector, FarAddress address);
+
+// Well-known places.
+inline constexpr std::uint16_t biosDataSegment = 0x0040;
+inline constexpr std::uint16_t colourTextSegment = 0xB800;
+inline constexpr std::uint16_t monoTextSegment = 0xB000;
+inline constexpr std::uint16_t graphicsSegment = 0xA000;
+
+} // namespace pc

@@ -1,0 +1,89 @@
+// The runtime's start and end of a program, its heap and its exit-procedure chain.
+#include "runtime/runtime.h"
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+
+namespace runtime {
+
+pc::Procedure exitProc = nullptr;
+
+namespace {
+
+// Thrown by halt: the program's own code is left at once, as INT 21h AH=4Ch leaves it.
+struct ProgramEnd {
+    int exitCode;
+};
+
+// The vectors the runtime takes over or that a program may change through it, saved at start-up and
+// put back at the very end.
+constexpr auto savedVectorNumbers =
+    std::to_array<std::uint8_t>({0x00, 0x02, 0x1B, 0x21, 0x23, 0x24, 0x34, 0x35, 0x36, 0x37, 0x38, 0x39, 0x3A,
+                                 0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x75});
+std::array<pc::FarAddress, savedVectorNumbers.size()> savedVectors;
+
+std::string errorLocation; // where a run-time error happened; empty for a plain halt
+
+// Conventional memory above the program, up to the video memory at A000h.
+constexpr std::uint32_t heapStart = 0x20000, heapEnd = 0xA0000;
+std::uint32_t heapNext = heapStart;
+
+void runExitChain() {
+    while (pc::Procedure procedure = exitProc) {
+        exitProc = nullptr;
+        try {
+            procedure();
+        } catch (const ProgramEnd&) {
+            // An exit procedure that halts only ends itself; the chain goes on.
+        }
+    }
+}
+
+} // namespace
+
+pc::FarAddress getMem(std::uint32_t size) {
+    std::uint32_t paragraphs = (size + 15) / 16;
+    if (size > 65536 || heapNext + paragraphs * 16 > heapEnd) runError(203);
+    pc::FarAddress block{0, std::uint16_t(heapNext >> 4)};
+    heapNext += paragraphs * 16;
+    return block;
+}
+
+void halt(int exitCode) {
+    throw ProgramEnd{exitCode};
+}
+
+void runError(int code, std::source_location where) {
+    errorLocation =
+        std::filesystem::path(where.file_name()).filename().string() + ":" + std::to_string(where.line());
+    throw ProgramEnd{code};
+}
+
+int runProgram(pc::Procedure mainBlock) {
+    exitProc = nullptr;
+    errorLocation.clear();
+    heapNext = heapStart;
+    for (std::size_t i = 0; i < savedVectorNumbers.size(); ++i)
+        savedVectors[i] = pc::getVector(savedVectorNumbers[i]);
+    int exitCode = 0;
+    try {
+        startConsole();
+        mainBlock();
+    } catch (const ProgramEnd& end) {
+        exitCode = end.exitCode;
+    }
+    runExitChain();
+    abandonOpenFiles();
+    for (std::size_t i = 0; i < savedVectorNumbers.size(); ++i)
+        pc::setVector(savedVectorNumbers[i], savedVectors[i]);
+    if (!errorLocation.empty()) {
+        char message[96];
+        std::snprintf(message, sizeof message, "Runtime error %d at %s.\r\n", exitCode,
+                      errorLocation.c_str());
+        writeUnchecked(message);
+    }
+    return exitCode;
+}
+
+} // namespace runtime
