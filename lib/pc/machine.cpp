@@ -54,6 +54,7 @@ struct Machine {
     std::vector<Device*> ports = std::vector<Device*>(portCount, &openBus);
     std::vector<Device*> devices;
     InterruptController* interruptController = nullptr;
+    const Device* interruptControllerPorts = nullptr; // the controller as it sits on the bus
 
     Ticks nextEvent = never;
     bool inEvents = false;
@@ -197,6 +198,7 @@ void plugDevice(Device& device, std::initializer_list<PortRange> ports) {
 
 void plugInterruptController(InterruptController& controller) {
     m.interruptController = &controller;
+    m.interruptControllerPorts = dynamic_cast<const Device*>(&controller);
     updatePending();
 }
 
@@ -301,10 +303,14 @@ std::uint8_t inPort(std::uint16_t port) {
 void outPort(std::uint16_t port, std::uint8_t value) {
     busAccess();
     if (m.trace) m.trace->push_back({m.now, port, value, true});
-    m.ports[port]->writePort(port, value, m.now);
-    // A write may start a count, reprogram a raster or unmask a line.
-    scheduleNextEvent();
-    updatePending();
+    Device* device = m.ports[port];
+    device->writePort(port, value, m.now);
+    // A write may bring the device's next event closer (a new count). One that moves it away leaves the
+    // schedule early, which only costs a look at the devices when that moment comes.
+    m.nextEvent = std::min(m.nextEvent, device->nextEventTime());
+    // Only the controller's own ports unmask a line or end an interrupt; a device that raises a line
+    // says so through requestInterrupt.
+    if (device == m.interruptControllerPorts) updatePending();
     spend(portAccessTicks);
 }
 
