@@ -34,8 +34,9 @@ bool keyPressed(); // a key or a pending scan code waits; removes nothing
 struct TextFile {
     ShortString name;
     int handle = -1;           // the host file being written (closed: -1)
-    std::string temporaryPath; // where the new contents grow until the file is closed
-    std::string finalPath;
+    std::string temporaryPath; // where the new contents grow until the file is closed (empty: in place)
+    std::string finalPath;     // the file they replace once complete
+    std::string heldOutput;    // written in place: the new contents, until the file is closed
     char buffer[128] = {};
     std::size_t buffered = 0;
     bool assigned = false;
