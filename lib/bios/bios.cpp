@@ -7,6 +7,7 @@
 #include <cstring>
 #include <optional>
 
+#include "bios/data_area.h"
 #include "bios/keyboard.h"
 #include "bios/power_on.h"
 #include "bios/rom_font.h"
@@ -16,17 +17,6 @@
 namespace bios {
 
 namespace {
-
-// BIOS data area offsets.
-namespace bda {
-constexpr std::uint16_t equipment = 0x10, memorySize = 0x13, motorCount = 0x40, motorStatus = 0x3F;
-constexpr std::uint16_t keyHead = 0x1A, keyTail = 0x1C, keyBufferStart = 0x80, keyBufferEnd = 0x82;
-constexpr std::uint16_t videoMode = 0x49, columns = 0x4A, pageSize = 0x4C, pageStart = 0x4E;
-constexpr std::uint16_t cursorPositions = 0x50, cursorType = 0x60, activePage = 0x62, crtcBase = 0x63;
-constexpr std::uint16_t modeSelect = 0x65, cgaPalette = 0x66, timerTicks = 0x6C, midnight = 0x70;
-constexpr std::uint16_t rowsMinusOne = 0x84, characterHeight = 0x85, videoControl = 0x87, switches = 0x88;
-constexpr std::uint16_t vgaFlags = 0x89, keyboardFlags = 0x17;
-} // namespace bda
 
 // Where the ROMs keep what programs may point at.
 constexpr pc::FarAddress timerHandlerAddress{0xFEA5, 0xF000}; // IBM's INT 08h entry
@@ -38,28 +28,15 @@ constexpr std::uint16_t font8x16Offset = 0x1000, font8x8Offset = 0x2000;
 
 constexpr std::uint32_t ticksPerDay = 0x1800B0;
 
-std::uint8_t bdaByte(std::uint16_t offset) {
-    return pc::peekByte(pc::biosDataSegment, offset);
-}
-std::uint16_t bdaWord(std::uint16_t offset) {
-    return pc::peekWord(pc::biosDataSegment, offset);
-}
-void setBdaByte(std::uint16_t offset, std::uint8_t v) {
-    pc::storeByte(pc::biosDataSegment, offset, v);
-}
-void setBdaWord(std::uint16_t offset, std::uint16_t v) {
-    pc::storeWord(pc::biosDataSegment, offset, v);
-}
-
 void setCrtc(std::uint8_t index, std::uint8_t value) {
     pc::vga().crtc[index] = value;
 }
 
 void programCursorLocation() {
-    std::uint8_t page = bdaByte(bda::activePage);
-    std::uint16_t position = bdaWord(std::uint16_t(bda::cursorPositions + 2 * page));
-    std::uint16_t location = std::uint16_t(bdaWord(bda::pageStart) / 2 +
-                                           (position >> 8) * bdaWord(bda::columns) + (position & 0xFF));
+    std::uint8_t page = bda::readByte(bda::activePage);
+    std::uint16_t position = bda::readWord(bda::cursorPositionOf(page));
+    std::uint16_t location = std::uint16_t(bda::readWord(bda::pageStart) / 2 +
+                                           (position >> 8) * bda::readWord(bda::columns) + (position & 0xFF));
     setCrtc(0x0E, std::uint8_t(location >> 8));
     setCrtc(0x0F, std::uint8_t(location));
 }
@@ -67,16 +44,16 @@ void programCursorLocation() {
 // INT 10h AH=01h with the IBM VGA BIOS's cursor emulation: a shape given for an 8-line CGA cell is moved
 // to the bottom of the taller cell, keeping its height.
 void setCursorShape(std::uint16_t shape) {
-    setBdaWord(bda::cursorType, shape);
+    bda::writeWord(bda::cursorType, shape);
     std::uint8_t start = shape >> 8, end = shape & 0xFF;
     if ((start & 0x60) == 0x20) { // the CGA "no cursor" code: end before start, so nothing shows
         setCrtc(0x0A, 0x1E);
         setCrtc(0x0B, 0x00);
         return;
     }
-    bool emulate = !(bdaByte(bda::videoControl) & 0x01);
+    bool emulate = !(bda::readByte(bda::videoControl) & 0x01);
     if (emulate && !((start | end) & 0xE0)) {
-        std::uint8_t height = std::uint8_t(bdaWord(bda::characterHeight) - 1);
+        std::uint8_t height = std::uint8_t(bda::readWord(bda::characterHeight) - 1);
         if (end < start) {
             if (end != 0) {
                 start = end;
@@ -114,7 +91,7 @@ void setVideoMode(std::uint8_t request) {
         pc::vga().loadDefaultTextPalette();
     else
         pc::vga().loadDefault256Palette();
-    if (bdaByte(bda::vgaFlags) & 0x08)
+    if (bda::readByte(bda::vgaFlags) & 0x08)
         pc::vga().dac = keptDac;
     else
         pc::spendTicks(pc::portAccessTicks * 4 * (text ? 64 : 248));
@@ -128,19 +105,20 @@ void setVideoMode(std::uint8_t request) {
     }
     if (text) pc::vga().loadFont(romFont8x16, 16);
 
-    setBdaByte(bda::videoMode, mode);
-    setBdaWord(bda::columns, text ? 80 : 40);
-    setBdaWord(bda::pageSize, text ? 0x1000 : 0x2000);
-    setBdaWord(bda::pageStart, 0);
-    for (int page = 0; page < 8; ++page) setBdaWord(std::uint16_t(bda::cursorPositions + 2 * page), 0);
-    setBdaByte(bda::activePage, 0);
-    setBdaWord(bda::crtcBase, 0x3D4);
-    setBdaByte(bda::modeSelect, text ? 0x29 : 0x09);
-    setBdaByte(bda::cgaPalette, 0x30);
-    setBdaByte(bda::rowsMinusOne, 24);
-    setBdaWord(bda::characterHeight, text ? 16 : 8);
-    setBdaByte(bda::videoControl, std::uint8_t((bdaByte(bda::videoControl) & 0x7F) | (request & 0x80)));
-    setBdaWord(bda::cursorType, text ? 0x0607 : 0x0000); // the mode table itself programs CRTC 0Ah/0Bh
+    bda::writeByte(bda::videoMode, mode);
+    bda::writeWord(bda::columns, text ? 80 : 40);
+    bda::writeWord(bda::pageSize, text ? 0x1000 : 0x2000);
+    bda::writeWord(bda::pageStart, 0);
+    for (int page = 0; page < 8; ++page) bda::writeWord(bda::cursorPositionOf(page), 0);
+    bda::writeByte(bda::activePage, 0);
+    bda::writeWord(bda::crtcBase, 0x3D4);
+    bda::writeByte(bda::modeSelect, text ? 0x29 : 0x09);
+    bda::writeByte(bda::cgaPalette, 0x30);
+    bda::writeByte(bda::rowsMinusOne, 24);
+    bda::writeWord(bda::characterHeight, text ? 16 : 8);
+    bda::writeByte(bda::videoControl,
+                   std::uint8_t((bda::readByte(bda::videoControl) & 0x7F) | (request & 0x80)));
+    bda::writeWord(bda::cursorType, text ? 0x0607 : 0x0000); // the mode table itself programs CRTC 0Ah/0Bh
     programCursorLocation();
 
     // INT 1Fh and INT 43h: the 8x8 font's upper and lower halves in text modes, the mode's font in graphics.
@@ -154,16 +132,16 @@ void loadRom8x8Font() {
     std::uint8_t height = 8;
     setCrtc(0x09, std::uint8_t((pc::vga().crtc[0x09] & 0xE0) | (height - 1)));
     std::uint8_t rows = std::uint8_t(pc::vga().timing.displayedLines / height);
-    setBdaByte(bda::rowsMinusOne, std::uint8_t(rows - 1));
-    setBdaWord(bda::characterHeight, height);
+    bda::writeByte(bda::rowsMinusOne, std::uint8_t(rows - 1));
+    bda::writeWord(bda::characterHeight, height);
     // The recomputed page size: IBM's routine adds 100h to rows x columns x 2.
-    setBdaWord(bda::pageSize, std::uint16_t(rows * bdaWord(bda::columns) * 2 + 0x100));
+    bda::writeWord(bda::pageSize, std::uint16_t(rows * bda::readWord(bda::columns) * 2 + 0x100));
     setCursorShape(std::uint16_t((height - 2) << 8 | (height - 1)));
 }
 
 void fontInformation(Regs& r) {
-    r.cx = bdaWord(bda::characterHeight);
-    r.setDl(bdaByte(bda::rowsMinusOne));
+    r.cx = bda::readWord(bda::characterHeight);
+    r.setDl(bda::readByte(bda::rowsMinusOne));
     pc::FarAddress pointer;
     switch (r.bh()) {
     case 0x00: pointer = pc::getVector(0x1F); break;
@@ -179,13 +157,13 @@ void fontInformation(Regs& r) {
 
 void scrollUp(const Regs& r) {
     int top = r.ch(), left = r.cl(), bottom = r.dh(), right = r.dl();
-    int columns = bdaWord(bda::columns);
-    int rows = bdaByte(bda::rowsMinusOne) + 1;
+    int columns = bda::readWord(bda::columns);
+    int rows = bda::readByte(bda::rowsMinusOne) + 1;
     right = std::min(right, columns - 1);
     bottom = std::min(bottom, rows - 1);
     if (top > bottom || left > right) return;
     int lines = r.al() == 0 || r.al() > bottom - top ? bottom - top + 1 : r.al();
-    std::uint16_t page = bdaWord(bda::pageStart);
+    std::uint16_t page = bda::readWord(bda::pageStart);
     auto cell = [&](int row, int column) { return std::uint16_t(page + (row * columns + column) * 2); };
     for (int row = top; row + lines <= bottom; ++row)
         for (int column = left; column <= right; ++column)
@@ -200,18 +178,18 @@ void scrollUp(const Regs& r) {
 
 void timerInterrupt() {
     pc::enableInterrupts();
-    std::uint32_t ticks =
-        std::uint32_t(bdaWord(bda::timerTicks)) | std::uint32_t(bdaWord(bda::timerTicks + 2)) << 16;
+    std::uint32_t ticks = std::uint32_t(bda::readWord(bda::timerTicks)) |
+                          std::uint32_t(bda::readWord(bda::timerTicks + 2)) << 16;
     if (++ticks >= ticksPerDay) {
         ticks = 0;
-        setBdaByte(bda::midnight, 1);
+        bda::writeByte(bda::midnight, 1);
     }
-    setBdaWord(bda::timerTicks, std::uint16_t(ticks));
-    setBdaWord(bda::timerTicks + 2, std::uint16_t(ticks >> 16));
-    if (std::uint8_t count = bdaByte(bda::motorCount); count != 0) {
-        setBdaByte(bda::motorCount, --count);
+    bda::writeWord(bda::timerTicks, std::uint16_t(ticks));
+    bda::writeWord(bda::timerTicks + 2, std::uint16_t(ticks >> 16));
+    if (std::uint8_t count = bda::readByte(bda::motorCount); count != 0) {
+        bda::writeByte(bda::motorCount, --count);
         if (count == 0) {
-            setBdaByte(bda::motorStatus, bdaByte(bda::motorStatus) & 0xF0);
+            bda::writeByte(bda::motorStatus, bda::readByte(bda::motorStatus) & 0xF0);
             pc::outPort(0x3F2, 0x0C);
         }
     }
@@ -269,16 +247,16 @@ void powerOn() {
     std::memcpy(pc::farPtr(videoRomSegment, font8x8Offset), romFont8x8, sizeof romFont8x8);
     std::memcpy(pc::farPtr(font8x8LowerHalf), romFont8x8, sizeof romFont8x8);
 
-    setBdaWord(bda::equipment, 0x0063); // floppy, maths coprocessor absent, 80x25 colour
-    setBdaWord(bda::memorySize, 640);
-    setBdaWord(bda::keyHead, 0x1E);
-    setBdaWord(bda::keyTail, 0x1E);
-    setBdaWord(bda::keyBufferStart, 0x1E);
-    setBdaWord(bda::keyBufferEnd, 0x3E);
-    setBdaByte(bda::keyboardFlags, 0x20); // Num Lock on
-    setBdaByte(bda::videoControl, 0x60);
-    setBdaByte(bda::switches, 0x09);
-    setBdaByte(bda::vgaFlags, 0x51);
+    bda::writeWord(bda::equipment, 0x0063); // floppy, maths coprocessor absent, 80x25 colour
+    bda::writeWord(bda::memorySize, 640);
+    bda::writeWord(bda::keyHead, bda::keyBuffer);
+    bda::writeWord(bda::keyTail, bda::keyBuffer);
+    bda::writeWord(bda::keyBufferStartPointer, bda::keyBuffer);
+    bda::writeWord(bda::keyBufferEndPointer, bda::keyBufferLimit);
+    bda::writeByte(bda::keyboardFlags, 0x20); // Num Lock on
+    bda::writeByte(bda::videoControl, 0x60);
+    bda::writeByte(bda::switches, 0x09);
+    bda::writeByte(bda::vgaFlags, 0x51);
 
     setVideoMode(0x03);
     // The BIOS's timer: channel 0 at divisor 65536, IRQ 0 unmasked.
@@ -294,18 +272,18 @@ void int10(Regs& r) {
     case 0x00: setVideoMode(r.al()); break;
     case 0x01: setCursorShape(r.cx); break;
     case 0x02:
-        setBdaWord(std::uint16_t(bda::cursorPositions + 2 * (r.bh() & 7)), r.dx);
-        if ((r.bh() & 7) == bdaByte(bda::activePage)) programCursorLocation();
+        bda::writeWord(bda::cursorPositionOf(r.bh()), r.dx);
+        if ((r.bh() & 7) == bda::readByte(bda::activePage)) programCursorLocation();
         break;
     case 0x03:
-        r.cx = bdaWord(bda::cursorType);
-        r.dx = bdaWord(std::uint16_t(bda::cursorPositions + 2 * (r.bh() & 7)));
+        r.cx = bda::readWord(bda::cursorType);
+        r.dx = bda::readWord(bda::cursorPositionOf(r.bh()));
         break;
     case 0x05: {
         std::uint8_t page = r.al() & 7;
-        setBdaByte(bda::activePage, page);
-        std::uint16_t start = std::uint16_t(page * bdaWord(bda::pageSize));
-        setBdaWord(bda::pageStart, start);
+        bda::writeByte(bda::activePage, page);
+        std::uint16_t start = std::uint16_t(page * bda::readWord(bda::pageSize));
+        bda::writeWord(bda::pageStart, start);
         setCrtc(0x0C, std::uint8_t((start / 2) >> 8));
         setCrtc(0x0D, std::uint8_t(start / 2));
         programCursorLocation();
@@ -313,9 +291,9 @@ void int10(Regs& r) {
     }
     case 0x06: scrollUp(r); break;
     case 0x0F:
-        r.setAl(std::uint8_t(bdaByte(bda::videoMode) | (bdaByte(bda::videoControl) & 0x80)));
-        r.setAh(std::uint8_t(bdaWord(bda::columns)));
-        r.setBh(bdaByte(bda::activePage));
+        r.setAl(std::uint8_t(bda::readByte(bda::videoMode) | (bda::readByte(bda::videoControl) & 0x80)));
+        r.setAh(std::uint8_t(bda::readWord(bda::columns)));
+        r.setBh(bda::readByte(bda::activePage));
         break;
     case 0x11:
         if (r.al() == 0x12 && r.bl() == 0)
@@ -370,7 +348,7 @@ void int16(Regs& r) {
         r.zeroFlag = true;
         pc::enableInterrupts();
         break;
-    case 0x02: r.setAl(bdaByte(bda::keyboardFlags)); break;
+    case 0x02: r.setAl(bda::readByte(bda::keyboardFlags)); break;
     default: noteUnknownFunction("INT 16h", r);
     }
 }

@@ -1,5 +1,6 @@
 #include "bios/keyboard.h"
 
+#include "bios/data_area.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
 
@@ -7,22 +8,18 @@ namespace bios {
 
 namespace {
 
-// Offsets in the BIOS data area.
-constexpr std::uint16_t bufferHead = 0x1A, bufferTail = 0x1C, bufferStart = 0x1E, bufferEnd = 0x3E;
-constexpr std::uint16_t breakFlag = 0x71;
-
 std::uint16_t advance(std::uint16_t offset) {
     offset = std::uint16_t(offset + 2);
-    return offset == bufferEnd ? bufferStart : offset;
+    return offset == bda::keyBufferLimit ? bda::keyBuffer : offset;
 }
 
 std::uint64_t storedCount = 0;
 
 std::uint16_t head() {
-    return pc::peekWord(pc::biosDataSegment, bufferHead);
+    return bda::readWord(bda::keyHead);
 }
 std::uint16_t tail() {
-    return pc::peekWord(pc::biosDataSegment, bufferTail);
+    return bda::readWord(bda::keyTail);
 }
 
 } // namespace
@@ -33,16 +30,15 @@ bool pushKey(std::uint16_t keyWord) {
         if (pc::Host* host = pc::attachedHost()) host->bell();
         return false;
     }
-    pc::storeWord(pc::biosDataSegment, t, keyWord);
-    pc::storeWord(pc::biosDataSegment, bufferTail, next);
+    bda::writeWord(t, keyWord);
+    bda::writeWord(bda::keyTail, next);
     ++storedCount;
     return true;
 }
 
 void pressCtrlBreak() {
     clearKeyBuffer();
-    pc::storeByte(pc::biosDataSegment, breakFlag,
-                  std::uint8_t(pc::peekByte(pc::biosDataSegment, breakFlag) | 0x80));
+    bda::writeByte(bda::breakFlag, std::uint8_t(bda::readByte(bda::breakFlag) | 0x80));
     pc::callInterrupt(0x1B);
     pushKey(0x0000);
 }
@@ -55,22 +51,22 @@ bool keyBufferEmpty() {
     return head() == tail();
 }
 std::uint16_t peekBufferedKey() {
-    return pc::peekWord(pc::biosDataSegment, head());
+    return bda::readWord(head());
 }
 
 std::uint16_t popBufferedKey() {
     std::uint16_t h = head();
-    std::uint16_t keyWord = pc::peekWord(pc::biosDataSegment, h);
-    pc::storeWord(pc::biosDataSegment, bufferHead, advance(h));
+    std::uint16_t keyWord = bda::readWord(h);
+    bda::writeWord(bda::keyHead, advance(h));
     return keyWord;
 }
 
 void clearKeyBuffer() {
-    pc::storeWord(pc::biosDataSegment, bufferHead, tail());
+    bda::writeWord(bda::keyHead, tail());
 }
 
 int bufferedKeyCount() {
-    int slots = (bufferEnd - bufferStart) / 2;
+    int slots = (bda::keyBufferLimit - bda::keyBuffer) / 2;
     return ((tail() - head()) / 2 + slots) % slots;
 }
 

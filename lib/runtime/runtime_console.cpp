@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "bios/bios.h"
+#include "bios/data_area.h"
 #include "bios/keyboard.h"
 #include "pc/machine.h"
 #include "runtime/runtime.h"
@@ -74,8 +75,8 @@ void putCharacter(Cursor& c, char ch) {
     case 13: c.column = window.left; return;
     default: break;
     }
-    std::uint16_t columns = pc::peekWord(pc::biosDataSegment, 0x4A);
-    std::uint16_t pageStart = pc::peekWord(pc::biosDataSegment, 0x4E);
+    std::uint16_t columns = bios::bda::readWord(bios::bda::columns);
+    std::uint16_t pageStart = bios::bda::readWord(bios::bda::pageStart);
     std::uint16_t offset = std::uint16_t(pageStart + (c.row * columns + c.column) * 2);
     pc::pokeVideoWord(pc::colourTextSegment, offset, std::uint16_t(attribute << 8 | std::uint8_t(ch)));
     if (++c.column > window.right) {
@@ -97,11 +98,11 @@ void startConsole() {
     scanCodePending = false;
     breakPressed = false;
     window = {};
-    window.right = std::max<int>(pc::peekWord(pc::biosDataSegment, 0x4A), 1) - 1;
-    window.bottom = pc::peekByte(pc::biosDataSegment, 0x84);
+    window.right = std::max<int>(bios::bda::readWord(bios::bda::columns), 1) - 1;
+    window.bottom = bios::bda::readByte(bios::bda::rowsMinusOne);
     // The colours in force are those of the screen under the cursor.
     Cursor c = biosCursor();
-    std::uint16_t columns = pc::peekWord(pc::biosDataSegment, 0x4A);
+    std::uint16_t columns = bios::bda::readWord(bios::bda::columns);
     attribute = pc::peekByte(pc::colourTextSegment, std::uint16_t((c.row * columns + c.column) * 2 + 1));
     pc::setVector(0x1B, pc::codeAddress(ctrlBreakHandler));
 }

@@ -1,6 +1,7 @@
 #include "screen/text_screen.h"
 
 #include "bios/bios.h"
+#include "bios/data_area.h"
 #include "pc/pc.h"
 
 namespace screen {
@@ -35,12 +36,12 @@ void initTextScreen() {
 }
 
 std::uint8_t screenRows() {
-    std::uint8_t rows = std::uint8_t(pc::peekByte(pc::biosDataSegment, 0x84) + 1);
+    std::uint8_t rows = std::uint8_t(bios::bda::readByte(bios::bda::rowsMinusOne) + 1);
     return rows < 12 ? 12 : rows;
 }
 
 std::uint8_t screenColumns() {
-    std::uint8_t columns = pc::peekByte(pc::biosDataSegment, 0x4A);
+    std::uint8_t columns = bios::bda::readByte(bios::bda::columns);
     return columns < 40 ? 40 : columns;
 }
 

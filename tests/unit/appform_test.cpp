@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "bios/bios.h"
+#include "bios/data_area.h"
 #include "bios/power_on.h"
 #include "field_entry.h"
 #include "menu.h"
@@ -195,7 +196,7 @@ TEST_F(AppformTest, ExitLeavesTheCreditLine) {
     keys({up, enter});
     int code = runtime::runProgram(appform::appformProgram);
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(pc::peekByte(pc::biosDataSegment, 0x84), 24);
+    EXPECT_EQ(bios::bda::readByte(bios::bda::rowsMinusOne), 24);
     EXPECT_EQ(rowText(0, 0, 11), "VyO appform");
     EXPECT_EQ(cell(0, 0) >> 8, 0x07);
     bios::Regs r;

@@ -1,4 +1,5 @@
 #include "bios/bios.h"
+#include "bios/data_area.h"
 #include "pc/devices/devices.h"
 #include "pc/pc.h"
 #include "pc_fixture.h"
@@ -17,16 +18,12 @@ bios::Regs call10(std::uint16_t ax, std::uint16_t bx = 0, std::uint16_t cx = 0, 
     return r;
 }
 
-std::uint8_t bda(std::uint16_t offset) {
-    return pc::peekByte(pc::biosDataSegment, offset);
-}
-
 TEST_F(BiosTest, ModeThreeAsTheBiosLeavesIt) {
     pc::storeWord(pc::colourTextSegment, 0, 0x1E41);
     call10(0x0003);
     EXPECT_EQ(call10(0x0F00).ax, 0x5003);
-    EXPECT_EQ(bda(0x84), 24);
-    EXPECT_EQ(pc::peekWord(pc::biosDataSegment, 0x4A), 80);
+    EXPECT_EQ(bios::bda::readByte(bios::bda::rowsMinusOne), 24);
+    EXPECT_EQ(bios::bda::readWord(bios::bda::columns), 80);
     EXPECT_EQ(pc::peekWord(pc::colourTextSegment, 0), 0x0720);
     EXPECT_EQ(pc::peekWord(pc::colourTextSegment, 0x7FFE), 0x0720);
     bios::Regs shape = call10(0x0300);
@@ -42,10 +39,10 @@ TEST_F(BiosTest, ModeThreeAsTheBiosLeavesIt) {
 TEST_F(BiosTest, EightByEightFontGivesFiftyRows) {
     call10(0x0003);
     call10(0x1112, 0x0000);
-    EXPECT_EQ(bda(0x84), 49);
-    EXPECT_EQ(bda(0x85), 8);
+    EXPECT_EQ(bios::bda::readByte(bios::bda::rowsMinusOne), 49);
+    EXPECT_EQ(bios::bda::readByte(bios::bda::characterHeight), 8);
     EXPECT_EQ(pc::vga().textRows(), 50);
-    EXPECT_EQ(pc::peekWord(pc::biosDataSegment, 0x60), 0x0607);
+    EXPECT_EQ(bios::bda::readWord(bios::bda::cursorType), 0x0607);
     EXPECT_EQ(pc::vga().crtc[0x0A], 0x06);
     EXPECT_EQ(pc::vga().crtc[0x0B], 0x07);
     bios::Regs info = call10(0x1130, 0x0000);
@@ -129,7 +126,7 @@ TEST_F(BiosTest, CtrlBreakEmptiesTheBufferAndCallsInt1B) {
     bios::pushKey(0x1E61);
     bios::pressCtrlBreak();
     EXPECT_EQ(breaks, 1);
-    EXPECT_EQ(bda(0x71) & 0x80, 0x80);
+    EXPECT_EQ(bios::bda::readByte(bios::bda::breakFlag) & 0x80, 0x80);
     EXPECT_EQ(bios::bufferedKeyCount(), 1);
     EXPECT_EQ(bios::peekBufferedKey(), 0x0000);
 }

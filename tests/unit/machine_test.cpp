@@ -1,3 +1,4 @@
+#include "bios/data_area.h"
 #include "bios/power_on.h"
 #include "pc/devices/devices.h"
 #include "pc/devices/opl2_port.h"
@@ -9,8 +10,8 @@ namespace {
 using pc::Ticks;
 
 std::uint32_t biosTicks() {
-    return pc::peekWord(pc::biosDataSegment, 0x6C) | std::uint32_t(pc::peekWord(pc::biosDataSegment, 0x6E))
-                                                         << 16;
+    return bios::bda::readWord(bios::bda::timerTicks) |
+           std::uint32_t(bios::bda::readWord(bios::bda::timerTicks + 2)) << 16;
 }
 
 using MachineTest = PcTest;

@@ -1,4 +1,5 @@
 #include "bios/bios.h"
+#include "bios/data_area.h"
 #include "pc/devices/devices.h"
 #include "pc_fixture.h"
 #include "screen/palette.h"
@@ -73,12 +74,12 @@ TEST_F(ScreenTest, WaitRetraceNeverReturnsInsideARetraceUnderWay) {
 TEST_F(ScreenTest, RowsAndColumnsFromTheBiosDataArea) {
     const std::pair<std::uint8_t, std::uint8_t> rows[] = {{24, 25}, {49, 50}, {0, 12}, {0xFF, 12}, {11, 12}};
     for (auto [stored, expected] : rows) {
-        pc::storeByte(pc::biosDataSegment, 0x84, stored);
+        bios::bda::writeByte(bios::bda::rowsMinusOne, stored);
         EXPECT_EQ(screen::screenRows(), expected) << int(stored);
     }
     const std::pair<std::uint8_t, std::uint8_t> columns[] = {{80, 80}, {40, 40}, {20, 40}, {132, 132}};
     for (auto [stored, expected] : columns) {
-        pc::storeByte(pc::biosDataSegment, 0x4A, stored);
+        bios::bda::writeByte(bios::bda::columns, stored);
         EXPECT_EQ(screen::screenColumns(), expected);
     }
 }
@@ -86,7 +87,7 @@ TEST_F(ScreenTest, RowsAndColumnsFromTheBiosDataArea) {
 TEST_F(ScreenTest, TextSegmentFollowsTheStartUpMode) {
     screen::initTextScreen();
     EXPECT_EQ(screen::textSegment, 0xB800);
-    pc::storeByte(pc::biosDataSegment, 0x49, 7);
+    bios::bda::writeByte(bios::bda::videoMode, 7);
     screen::initTextScreen();
     EXPECT_EQ(screen::textSegment, 0xB000);
 }
@@ -133,8 +134,8 @@ TEST_F(ScreenTest, EveryModeFrom256OnIsEightyByFifty) {
     for (std::uint16_t mode : {259, 3 + 256 * 7, 3 + 256 * 255, 256 + 7}) {
         pc::storeWord(pc::colourTextSegment, 0, 0x1E41);
         screen::setTextMode(mode);
-        EXPECT_EQ(pc::peekByte(pc::biosDataSegment, 0x84), 49) << mode;
-        EXPECT_EQ(pc::peekByte(pc::biosDataSegment, 0x49), 3);
+        EXPECT_EQ(bios::bda::readByte(bios::bda::rowsMinusOne), 49) << mode;
+        EXPECT_EQ(bios::bda::readByte(bios::bda::videoMode), 3);
         EXPECT_EQ(cell(0, 0), 0x0720);
         EXPECT_EQ(pc::vga().characterHeight(), 8);
         bios::Regs r;
@@ -144,7 +145,7 @@ TEST_F(ScreenTest, EveryModeFrom256OnIsEightyByFifty) {
         EXPECT_EQ(r.cx & 0x2000, 0);
     }
     screen::setTextMode(3);
-    EXPECT_EQ(pc::peekByte(pc::biosDataSegment, 0x84), 24);
+    EXPECT_EQ(bios::bda::readByte(bios::bda::rowsMinusOne), 24);
     EXPECT_EQ(pc::vga().characterHeight(), 16);
 }
 
