@@ -5,7 +5,6 @@
 
 #include "bios/cp437.h"
 #include "bios/keyboard.h"
-#include "host/text_colours.h"
 
 namespace host::tty {
 
@@ -184,48 +183,6 @@ void InputDecoder::flush(std::vector<KeyEvent>& out) {
     pending_.clear(); // an unfinished UTF-8 character: nothing to type
 }
 
-// ---- reading the text screen -----------------------------------------------------------------------
-
-TextScreen textScreenOf(const pc::Vga& vga, const std::uint8_t* memory, std::int64_t frame) {
-    // The same walk through display memory the CRTC makes (and renderFrame follows): from the start
-    // address, CRTC 13h words a row, wrapping in the 32 KiB window at B800h.
-    constexpr std::uint32_t textBase = pc::linear(pc::colourTextSegment, 0);
-    constexpr std::uint32_t windowMask = 0x7FFF;
-    TextScreen s;
-    const int height = vga.characterHeight();
-    s.rows = vga.textRows();
-    s.columns = 80;
-    s.cells.resize(std::size_t(s.rows) * std::size_t(s.columns));
-    s.colours = shownColours(vga);
-    s.blinkEnabled = vga.blinkEnabled();
-    s.blinkPhaseOn = (frame & 0x10) != 0;
-
-    const int cursorStart = vga.crtc[0x0A] & 0x1F;
-    const int cursorEnd = std::min(vga.crtc[0x0B] & 0x1F, height - 1);
-    const bool cursorEnabled = !(vga.crtc[0x0A] & 0x20) && cursorStart < height && cursorEnd >= cursorStart;
-    s.cursorShape = (cursorEnd - cursorStart + 1) * 2 >= height ? CursorShape::block : CursorShape::underline;
-    const std::uint16_t cursorAddress = vga.cursorAddress();
-    const unsigned pitch = unsigned(vga.crtc[0x13]) * 2;
-
-    for (int row = 0; row < s.rows; ++row) {
-        const std::uint16_t rowAddress = std::uint16_t(vga.startAddress() + unsigned(row) * pitch);
-        for (int column = 0; column < s.columns; ++column) {
-            const std::uint16_t address = std::uint16_t(rowAddress + column);
-            const std::uint32_t offset = (std::uint32_t(address) * 2) & windowMask;
-            const std::uint8_t code = memory[textBase + offset];
-            const std::uint8_t attribute = memory[textBase + ((offset + 1) & windowMask)];
-            s.cells[std::size_t(row) * std::size_t(s.columns) + std::size_t(column)] =
-                std::uint16_t(code | attribute << 8);
-            if (cursorEnabled && address == cursorAddress && !s.cursorShown) {
-                s.cursorShown = true;
-                s.cursorRow = row;
-                s.cursorColumn = column;
-            }
-        }
-    }
-    return s;
-}
-
 // ---- composing pictures -------------------------------------------------------------------------------
 
 namespace {
@@ -252,21 +209,17 @@ int countUsedRows(const Picture& p) {
 
 } // namespace
 
-Picture composeText(const TextScreen& screen, int width, int height) {
+Picture composeText(const pc::TextScreen& screen, int width, int height) {
     Picture p = blankPicture(width, height);
     const bool fits = width >= screen.columns && height >= screen.rows;
     const int rows = std::min(screen.rows, fits ? height : height - 1);
     const int columns = std::min(screen.columns, width);
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < columns; ++column) {
-            const std::uint16_t cell =
-                screen.cells[std::size_t(row) * std::size_t(screen.columns) + std::size_t(column)];
+            const std::uint16_t cell = screen.cell(row, column);
             const std::uint8_t code = cell & 0xFF, attribute = std::uint8_t(cell >> 8);
-            const std::uint32_t fg = screen.colours[attribute & 0x0F];
-            const std::uint32_t bg =
-                screen.colours[screen.blinkEnabled ? (attribute >> 4) & 7 : attribute >> 4];
-            const bool hidden = screen.blinkEnabled && (attribute & 0x80) && !screen.blinkPhaseOn;
-            p.at(row, column) = Cell{hidden ? U' ' : bios::unicodeOf(code), fg, bg};
+            p.at(row, column) = Cell{screen.blinkedOff(attribute) ? U' ' : bios::unicodeOf(code),
+                                     screen.foreground(attribute), screen.background(attribute)};
         }
     }
     if (!fits && height > 0) {
@@ -279,11 +232,16 @@ Picture composeText(const TextScreen& screen, int width, int height) {
             p.at(row, column) = Cell{char32_t(c), 0xFFFFFF, 0xAA0000};
         }
     }
-    if (screen.cursorShown && screen.cursorRow < rows && screen.cursorColumn < columns) {
+    // The terminal has one cursor: at the first cell that shows the VGA's, blinking as the terminal's
+    // own does, a block when it fills half the cell or more.
+    for (int row = 0; row < rows && !p.cursor.shown; ++row) {
+        const int column = screen.cursorColumnIn(row);
+        if (column < 0 || column >= columns) continue;
+        const int lines = screen.cursor.endLine - screen.cursor.startLine + 1;
         p.cursor.shown = true;
-        p.cursor.row = screen.cursorRow;
-        p.cursor.column = screen.cursorColumn;
-        p.cursor.shape = screen.cursorShape;
+        p.cursor.row = row;
+        p.cursor.column = column;
+        p.cursor.shape = lines * 2 >= screen.characterHeight ? CursorShape::block : CursorShape::underline;
     }
     p.usedRows = countUsedRows(p);
     return p;
@@ -404,6 +362,8 @@ void appendNumber(std::string& out, int n) {
     out += std::to_string(n);
 }
 
+} // namespace
+
 void appendColour(std::string& out, bool foreground, std::uint32_t rgb) {
     if (rgb == terminalDefault) {
         out += foreground ? "39" : "49";
@@ -416,8 +376,6 @@ void appendColour(std::string& out, bool foreground, std::uint32_t rgb) {
     out += ';';
     appendNumber(out, int(rgb & 0xFF));
 }
-
-} // namespace
 
 void ScreenWriter::moveTo(int row, int column, std::string& out) {
     if (row == row_ && column == column_) return;

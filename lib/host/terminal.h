@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pc/devices/vga.h"
+#include "pc/devices/text_screen.h"
 #include "pc/devices/vga_render.h"
 
 namespace host::tty {
@@ -74,25 +74,9 @@ struct Picture {
     }
 };
 
-// The text screen as the CRTC scans it out this frame: characters and attributes from display memory,
-// the sixteen colours as the DAC holds them, the blink phase and the hardware cursor.
-struct TextScreen {
-    int rows = 25, columns = 80;
-    std::vector<std::uint16_t> cells; // character | attribute << 8, row-major
-    std::array<std::uint32_t, 16> colours{};
-    bool blinkEnabled = true; // attribute bit 7 blinks (else it selects bright backgrounds)
-    bool blinkPhaseOn = true; // blinking characters visible in this frame
-    bool cursorShown = false;
-    int cursorRow = 0, cursorColumn = 0;
-    CursorShape cursorShape = CursorShape::underline;
-};
-
-// Reads the text screen out of the VGA and display memory at frame number `frame`.
-TextScreen textScreenOf(const pc::Vga& vga, const std::uint8_t* memory, std::int64_t frame);
-
 // The text screen on a terminal of width x height cells, from its top-left corner. A terminal too small
 // for it shows what fits and, on its last row, a notice saying how big it has to be.
-Picture composeText(const TextScreen& screen, int width, int height);
+Picture composeText(const pc::TextScreen& screen, int width, int height);
 
 // Where a 4:3 picture of half-block cells goes on the terminal: as large as fits, centred.
 struct Placement {
@@ -104,6 +88,9 @@ Placement placeGraphics(int terminalWidth, int terminalHeight, int frameWidth, i
 // A graphics frame (mode 13h) drawn with upper half blocks: each cell is two pixels of a box-filtered
 // picture, the upper one in the foreground colour.
 Picture composeGraphics(const pc::Frame& frame, int width, int height);
+
+// The SGR parameters that set a 24-bit foreground or background colour (or the terminal's default).
+void appendColour(std::string& out, bool foreground, std::uint32_t rgb);
 
 // Keeps a copy of what the terminal shows and writes only what changes.
 class ScreenWriter {

@@ -22,6 +22,7 @@
 #include "host/front_end.h"
 #include "host/terminal.h"
 #include "pc/devices/devices.h"
+#include "pc/devices/text_screen.h"
 #include "pc/devices/vga.h"
 #include "pc/devices/vga_render.h"
 #include "pc/machine.h"
@@ -218,10 +219,10 @@ class Terminal final : public FrontEnd {
 
         const pc::Vga& vga = pc::vga();
         std::int64_t frame = vga.frameNumber(pc::now());
-        if (lastFrame) frame |= 0x10;
+        if (lastFrame) frame |= pc::blinkVisibleFrames; // the last picture shows whatever blinks
         tty::Picture picture;
         if (vga.kind == pc::Vga::Kind::text) {
-            picture = tty::composeText(tty::textScreenOf(vga, pc::memoryBase(), frame), columns_, rows_);
+            picture = tty::composeText(pc::textScreenOf(vga, pc::memoryBase(), frame), columns_, rows_);
         } else {
             pc::renderFrame(vga, pc::memoryBase(), frame, frame_);
             picture = tty::composeGraphics(frame_, columns_, rows_);

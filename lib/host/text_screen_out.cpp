@@ -1,3 +1,5 @@
+// The text screen the program leaves, as text for the end of a run, and the framebuffer dumps of key
+// scripts.
 #include "host/text_screen_out.h"
 
 #include <cerrno>
@@ -5,65 +7,48 @@
 #include <fstream>
 
 #include "bios/cp437.h"
-#include "host/text_colours.h"
+#include "bios/data_area.h"
+#include "host/terminal.h"
 #include "pc/devices/devices.h"
-#include "pc/devices/vga.h"
-#include "pc/devices/vga_render.h"
+#include "pc/devices/text_screen.h"
 #include "pc/machine.h"
 
 namespace host {
 
-namespace {
-
-int screenRowCount() {
-    return pc::peekByte(pc::biosDataSegment, 0x84) + 1;
-}
-int screenColumnCount() {
-    return pc::peekWord(pc::biosDataSegment, 0x4A);
-}
-const std::uint8_t* screenStart() {
-    return pc::farPtr(pc::colourTextSegment, pc::peekWord(pc::biosDataSegment, 0x4E));
-}
-
-void appendColour(std::string& out, const char* ground, std::uint32_t rgb) {
-    out += "\x1b[";
-    out += ground;
-    out += ";2;" + std::to_string(rgb >> 16) + ";" + std::to_string((rgb >> 8) & 0xFF) + ";" +
-           std::to_string(rgb & 0xFF) + "m";
-}
-
-} // namespace
-
 std::string screenAsText(bool ansi) {
-    if (pc::vga().kind != pc::Vga::Kind::text) return {};
-    int rows = screenRowCount(), columns = std::min(screenColumnCount(), 80);
-    const std::uint8_t* cells = screenStart();
+    const pc::Vga& vga = pc::vga();
+    if (vga.kind != pc::Vga::Kind::text) return {};
+    // All the characters, blinking or not: this is a record of the screen, not one frame of it.
+    const pc::TextScreen screen = pc::textScreenOf(vga, pc::memoryBase(), vga.frameNumber(pc::now()));
     auto blank = [&](int row, int column) {
-        const std::uint8_t* cell = cells + (row * columns + column) * 2;
-        bool emptyGlyph = cell[0] == ' ' || cell[0] == 0 || cell[0] == 0xFF;
-        return emptyGlyph && (!ansi || (cell[1] & 0x70) == 0);
+        const std::uint16_t cell = screen.cell(row, column);
+        const std::uint8_t code = cell & 0xFF;
+        const bool emptyGlyph = code == ' ' || code == 0 || code == 0xFF;
+        return emptyGlyph && (!ansi || (cell >> 8 & 0x70) == 0);
     };
     auto rowLength = [&](int row) {
-        int length = columns;
+        int length = screen.columns;
         while (length > 0 && blank(row, length - 1)) --length;
         return length;
     };
-    int lastRow = rows - 1;
+    int lastRow = screen.rows - 1;
     while (lastRow >= 0 && rowLength(lastRow) == 0) --lastRow;
 
     std::string out;
     for (int row = 0; row <= lastRow; ++row) {
         int previousAttribute = -1;
         for (int column = 0, length = rowLength(row); column < length; ++column) {
-            const std::uint8_t* cell = cells + (row * columns + column) * 2;
-            if (ansi && cell[1] != previousAttribute) {
-                bool blinkMode = pc::vga().blinkEnabled();
-                appendColour(out, "38", shownColour(pc::vga(), cell[1] & 0x0F));
-                appendColour(out, "48",
-                             shownColour(pc::vga(), blinkMode ? (cell[1] >> 4) & 7 : cell[1] >> 4));
-                previousAttribute = cell[1];
+            const std::uint16_t cell = screen.cell(row, column);
+            const std::uint8_t attribute = std::uint8_t(cell >> 8);
+            if (ansi && attribute != previousAttribute) {
+                out += "\x1b[";
+                tty::appendColour(out, true, screen.foreground(attribute));
+                out += "m\x1b[";
+                tty::appendColour(out, false, screen.background(attribute));
+                out += 'm';
+                previousAttribute = attribute;
             }
-            bios::appendUtf8(out, bios::unicodeOf(cell[0]));
+            bios::appendUtf8(out, bios::unicodeOf(std::uint8_t(cell)));
         }
         if (ansi && previousAttribute >= 0) out += "\x1b[0m";
         out += '\n';
@@ -73,7 +58,8 @@ std::string screenAsText(bool ansi) {
 
 bool writeFramebufferDump(const std::string& path, std::string* error) {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    std::size_t bytes = std::size_t(screenRowCount()) * 160;
+    // The rows the BIOS reports, so that a dump in any mode holds the whole text page.
+    std::size_t bytes = std::size_t(bios::bda::readByte(bios::bda::rowsMinusOne) + 1) * 160;
     if (file)
         file.write(reinterpret_cast<const char*>(pc::farPtr(pc::colourTextSegment, 0)),
                    std::streamsize(bytes));

@@ -363,8 +363,8 @@ TEST(ScreenWriter, NewSizeOrInvalidationRedrawsEverything) {
 
 // ---- the text screen -------------------------------------------------------------------------------------
 
-host::tty::TextScreen screenOf(int columns, int rows) {
-    host::tty::TextScreen s;
+pc::TextScreen screenOf(int columns, int rows) {
+    pc::TextScreen s;
     s.columns = columns;
     s.rows = rows;
     s.cells.assign(std::size_t(columns * rows), 0x0720);
@@ -386,7 +386,7 @@ TEST(ComposeText, ColoursAndBlinkAsTheAttributeSays) {
         {0xF0, false, true, true, 0, 15},
     };
     for (const Case& c : cases) {
-        host::tty::TextScreen s = screenOf(80, 25);
+        pc::TextScreen s = screenOf(80, 25);
         s.blinkEnabled = c.blinkEnabled;
         s.blinkPhaseOn = c.phaseOn;
         s.cells[81] = std::uint16_t(0x01 | c.attribute << 8); // a smiley at row 1, column 1
@@ -399,11 +399,11 @@ TEST(ComposeText, ColoursAndBlinkAsTheAttributeSays) {
 }
 
 TEST(ComposeText, TooSmallTerminalShowsWhatFitsAndSaysSo) {
-    host::tty::TextScreen s = screenOf(80, 50);
+    pc::TextScreen s = screenOf(80, 50);
     for (int row = 0; row < 50; ++row)
         s.cells[std::size_t(row * 80)] = std::uint16_t(0x0700 | ('0' + row % 10));
-    s.cursorShown = true;
-    s.cursorRow = 45;
+    s.cursor.enabled = true;
+    s.cursor.address = 45 * 80;
     Picture p = host::tty::composeText(s, 90, 40);
     EXPECT_EQ(p.width, 90);
     EXPECT_EQ(p.height, 40);
@@ -422,7 +422,7 @@ TEST(ComposeText, TooSmallTerminalShowsWhatFitsAndSaysSo) {
 }
 
 TEST(ComposeText, UsedRowsEndAtTheLastRowWithSomethingOnIt) {
-    host::tty::TextScreen s = screenOf(80, 25);
+    pc::TextScreen s = screenOf(80, 25);
     EXPECT_EQ(host::tty::composeText(s, 80, 25).usedRows, 0);
     s.cells[5 * 80 + 79] = 0x0741;
     EXPECT_EQ(host::tty::composeText(s, 80, 25).usedRows, 6);
@@ -430,48 +430,27 @@ TEST(ComposeText, UsedRowsEndAtTheLastRowWithSomethingOnIt) {
     EXPECT_EQ(host::tty::composeText(s, 80, 25).usedRows, 21);
 }
 
-class TextScreenOfPc : public PcTest {};
-
-TEST_F(TextScreenOfPc, ReadsCellsCursorAndTheDacAsItIsNow) {
-    pc::storeWord(pc::colourTextSegment, (2 * 80 + 3) * 2, 0x1F41); // 'A', white on blue, row 2 column 3
-    bios::Regs r;
-    r.setAh(0x02);
-    r.dx = 0x0A14; // row 10, column 20
-    bios::int10(r);
-    host::tty::TextScreen s = host::tty::textScreenOf(pc::vga(), pc::memoryBase(), 0x10);
-    EXPECT_EQ(s.rows, 25);
-    EXPECT_EQ(s.cells[2 * 80 + 3], 0x1F41);
-    EXPECT_TRUE(s.cursorShown);
-    EXPECT_EQ(s.cursorRow, 10);
-    EXPECT_EQ(s.cursorColumn, 20);
-    EXPECT_EQ(s.cursorShape, CursorShape::underline);
-    EXPECT_EQ(s.colours[1], 0x0000AAu);
-    EXPECT_TRUE(s.blinkPhaseOn);
-    EXPECT_FALSE(host::tty::textScreenOf(pc::vga(), pc::memoryBase(), 0x0F).blinkPhaseOn);
-
-    // A fade step: DAC entry 1 (text colour 1) written through the ports shows at once.
-    pc::outPort(0x3C8, 1);
-    pc::outPort(0x3C9, 10);
-    pc::outPort(0x3C9, 20);
-    pc::outPort(0x3C9, 30);
-    s = host::tty::textScreenOf(pc::vga(), pc::memoryBase(), 0);
-    EXPECT_EQ(s.colours[1], pc::rgbOf(pc::Rgb6{10, 20, 30}));
-
-    // The cursor disabled by CRTC 0Ah bit 5 with its lines still in the cell, then a full block.
-    auto setCursorLines = [](std::uint8_t start, std::uint8_t end) {
-        pc::outPort(0x3D4, 0x0A);
-        pc::outPort(0x3D5, start);
-        pc::outPort(0x3D4, 0x0B);
-        pc::outPort(0x3D5, end);
+TEST(ComposeText, CursorIsABlockWhenItFillsHalfTheCellOrMore) {
+    struct Case {
+        int height, startLine, endLine;
+        CursorShape shape;
     };
-    setCursorLines(0x2D, 0x0E);
-    EXPECT_FALSE(host::tty::textScreenOf(pc::vga(), pc::memoryBase(), 0).cursorShown);
-    setCursorLines(0x0E, 0x0D); // end before start: no lines to show
-    EXPECT_FALSE(host::tty::textScreenOf(pc::vga(), pc::memoryBase(), 0).cursorShown);
-    setCursorLines(0x00, 0x0F);
-    s = host::tty::textScreenOf(pc::vga(), pc::memoryBase(), 0);
-    EXPECT_TRUE(s.cursorShown);
-    EXPECT_EQ(s.cursorShape, CursorShape::block);
+    const Case cases[] = {{16, 13, 14, CursorShape::underline}, {16, 8, 15, CursorShape::block},
+                          {16, 0, 15, CursorShape::block},      {16, 9, 15, CursorShape::underline},
+                          {8, 6, 7, CursorShape::underline},    {8, 4, 7, CursorShape::block}};
+    for (const Case& c : cases) {
+        pc::TextScreen s = screenOf(80, 25);
+        s.characterHeight = c.height;
+        s.cursor = pc::TextCursor{true, 3 * 80 + 7, c.startLine, c.endLine};
+        Picture p = host::tty::composeText(s, 80, 25);
+        ASSERT_TRUE(p.cursor.shown);
+        EXPECT_EQ(p.cursor.row, 3);
+        EXPECT_EQ(p.cursor.column, 7);
+        EXPECT_EQ(p.cursor.shape, c.shape) << c.height << " " << c.startLine << "-" << c.endLine;
+    }
+    pc::TextScreen off = screenOf(80, 25);
+    off.cursor = pc::TextCursor{false, 0, 0, 15};
+    EXPECT_FALSE(host::tty::composeText(off, 80, 25).cursor.shown);
 }
 
 // ---- mode 13h on half blocks ---------------------------------------------------------------------------

@@ -1,19 +1,19 @@
+// Turns the VGA's state and the framebuffers into pictures: the text modes cell by cell from the text
+// screen as the VGA shows it (text_screen.h), mode 13h byte by byte through the palette and the DAC.
 #include "pc/devices/vga_render.h"
 
 #include <algorithm>
 #include <array>
 
+#include "pc/devices/text_screen.h"
+
 namespace pc {
 
 namespace {
 
-constexpr std::uint32_t textBase = linear(colourTextSegment, 0);
 constexpr std::uint32_t graphicsBase = linear(graphicsSegment, 0);
-// The CPU reaches the text planes through the 32 KiB window at B800h; the CRTC's addresses wrap there.
-constexpr std::uint32_t textWindowMask = 0x7FFF;
 constexpr std::uint32_t graphicsWindowMask = 0xFFFF;
 
-constexpr int textColumns = 80; // 720 dots of active display in 9-dot cells
 constexpr int cellWidth = 9;
 constexpr int graphicsWidth = 320;
 constexpr int graphicsHeight = 200;
@@ -37,16 +37,6 @@ constexpr DotMasks dotMasks = [] {
     return m;
 }();
 
-// The DAC index the attribute controller sends for a 4-bit text colour, after the pixel mask.
-std::uint8_t textDacIndex(const Vga& vga, unsigned colour) {
-    colour &= vga.attribute[0x12] & 0x0F; // colour plane enable
-    unsigned index = vga.attribute[colour] & 0x3F;
-    std::uint8_t select = vga.attribute[0x14];
-    if (vga.attribute[0x10] & 0x80) index = (index & 0x0F) | unsigned(select & 0x03) << 4;
-    index |= unsigned(select & 0x0C) << 4;
-    return std::uint8_t(index & vga.pixelMask);
-}
-
 struct Cell {
     const std::uint8_t* glyph; // 32 bytes, the first `height` used
     std::uint32_t fg;          // foreground as shown this frame (the background when blinked off)
@@ -57,52 +47,32 @@ struct Cell {
 };
 
 void renderText(const Vga& vga, const std::uint8_t* memory, std::int64_t frame, Frame& out) {
-    const int height = vga.characterHeight();
-    const int rows = vga.textRows();
-    out.width = textColumns * cellWidth;
-    out.height = rows * height;
+    const TextScreen screen = textScreenOf(vga, memory, frame);
+    const int height = screen.characterHeight;
+    out.width = screen.columns * cellWidth;
+    out.height = screen.rows * height;
     out.pixels.resize(std::size_t(out.width) * std::size_t(out.height));
 
-    std::array<std::uint32_t, 16> colours;
-    for (unsigned c = 0; c < 16; ++c) colours[c] = rgbOf(vga.dac[textDacIndex(vga, c)]);
-
-    // Cursor and blinking characters share one 32-frame period, visible in its second half.
-    const bool blinkPhaseOn = (frame & 0x10) != 0;
-    const bool blinkEnabled = vga.blinkEnabled();
     const bool lineGraphics = vga.lineGraphics();
-
-    const int cursorStart = vga.crtc[0x0A] & 0x1F;
-    const int cursorEnd = std::min(vga.crtc[0x0B] & 0x1F, height - 1);
-    const bool cursorShown =
-        blinkPhaseOn && !(vga.crtc[0x0A] & 0x20) && cursorStart < height && cursorEnd >= cursorStart;
-    const std::uint16_t cursorAddress = vga.cursorAddress();
+    const bool cursorShown = screen.blinkPhaseOn && screen.cursor.enabled;
     // The underline is the monochrome adapter's, kept for attribute 01h-style cells; the colour modes
     // put its line beyond the cell, so it rarely shows.
     const int underlineLine = vga.crtc[0x14] & 0x1F;
-
-    // The CRTC steps through display memory in words, CRTC 13h giving the row pitch in pairs of them.
-    const unsigned pitch = unsigned(vga.crtc[0x13]) * 2;
     std::array<Cell, textColumns> cells;
 
-    for (int row = 0; row < rows; ++row) {
-        const std::uint16_t rowAddress = std::uint16_t(vga.startAddress() + unsigned(row) * pitch);
-        int cursorColumn = -1;
-        for (int col = 0; col < textColumns; ++col) {
-            const std::uint16_t address = std::uint16_t(rowAddress + col);
-            const std::uint32_t offset = (std::uint32_t(address) * 2) & textWindowMask;
-            const std::uint8_t code = memory[textBase + offset];
-            const std::uint8_t attr = memory[textBase + ((offset + 1) & textWindowMask)];
+    for (int row = 0; row < screen.rows; ++row) {
+        for (int col = 0; col < screen.columns; ++col) {
+            const std::uint16_t codeAndAttribute = screen.cell(row, col);
+            const std::uint8_t code = codeAndAttribute & 0xFF, attr = std::uint8_t(codeAndAttribute >> 8);
             Cell& cell = cells[std::size_t(col)];
             cell.glyph = &vga.font[std::size_t(code) * 32];
-            const std::uint32_t fg = colours[attr & 0x0F];
-            const std::uint32_t bg = colours[blinkEnabled ? (attr >> 4) & 0x07 : attr >> 4];
-            const bool hidden = blinkEnabled && (attr & 0x80) && !blinkPhaseOn;
-            cell.fg = hidden ? bg : fg;
+            const std::uint32_t fg = screen.foreground(attr);
+            const std::uint32_t bg = screen.background(attr);
+            cell.fg = screen.blinkedOff(attr) ? bg : fg;
             cell.bg = bg;
             cell.cursorColour = fg;
             cell.ninthDotCopies = lineGraphics && code >= 0xC0 && code <= 0xDF;
             cell.underlined = (attr & 0x77) == 0x01;
-            if (address == cursorAddress) cursorColumn = col;
         }
 
         std::uint32_t* rowPixels =
@@ -125,9 +95,10 @@ void renderText(const Vga& vga, const std::uint8_t* memory, std::int64_t frame, 
             }
         }
 
-        if (cursorShown && cursorColumn >= 0) {
+        const int cursorColumn = cursorShown ? screen.cursorColumnIn(row) : -1;
+        if (cursorColumn >= 0) {
             const Cell& cell = cells[std::size_t(cursorColumn)];
-            for (int line = cursorStart; line <= cursorEnd; ++line)
+            for (int line = screen.cursor.startLine; line <= screen.cursor.endLine; ++line)
                 std::fill_n(rowPixels + std::size_t(line) * std::size_t(out.width) +
                                 std::size_t(cursorColumn) * cellWidth,
                             cellWidth, cell.cursorColour);

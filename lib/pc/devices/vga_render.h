@@ -22,8 +22,8 @@ std::uint8_t widenComponent(std::uint8_t sixBit);
 std::uint32_t rgbOf(Rgb6 colour);
 
 // The picture at frame number `frame` (which decides the blink phase of the cursor and of blinking
-// characters: both show while bit 4 of the frame number is set). `memory` is the start of the PC's
-// address space; text is read from the 32 KiB at B800:0000, mode 13h from the 64 KiB at A000:0000.
+// characters, pc::blinkPhaseOn). `memory` is the start of the PC's address space; text is read as
+// textScreenOf (text_screen.h) reads it, mode 13h from the 64 KiB at A000:0000.
 // `out` is resized as needed, so reusing one Frame costs no allocation.
 void renderFrame(const Vga& vga, const std::uint8_t* memory, std::int64_t frame, Frame& out);
 
