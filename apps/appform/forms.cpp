@@ -53,7 +53,7 @@ runtime::ShortString answerBaseName;
 runtime::TextFile answerFile;
 
 void fillForm(const Form& form) {
-    screen::setTextMode(259);
+    screen::setTextMode(screen::colourText80 + screen::font8x8);
     screen::blackPalette();
     uncrunchScreen(form.screen, {0, pc::colourTextSegment});
     screen::fadeIn();

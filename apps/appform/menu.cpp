@@ -56,7 +56,7 @@ void readMenuKey() {
 }
 
 void runMenu() {
-    screen::setTextMode(259);
+    screen::setTextMode(screen::colourText80 + screen::font8x8);
     screen::hideCursor();
     screen::blackPalette();
     uncrunchScreen(menuScreen, {0, pc::colourTextSegment}, sizeof menuScreen);

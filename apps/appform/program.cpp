@@ -3,6 +3,7 @@
 #include "menu.h"
 #include "runtime/runtime.h"
 #include "screen/palette.h"
+#include "screen/text_mode.h"
 #include "screen/text_screen.h"
 
 namespace appform {
@@ -23,7 +24,7 @@ void appformProgram() {
     } while (!exitRequested);
 
     screen::fadeOut();
-    screen::setVideoMode(3);
+    screen::setVideoMode(screen::colourText80);
     screen::hideCursor();
     screen::blackPalette();
     screen::showCursor();

@@ -78,10 +78,10 @@ void setCursorShape(std::uint16_t shape) {
 }
 
 void setVideoMode(std::uint8_t request) {
-    std::uint8_t mode = request & 0x7F;
-    bool text = mode == 0x02 || mode == 0x03;
-    if (!text && mode != 0x13) return; // this BIOS offers the colour text modes and mode 13h
-    bool clear = !(request & 0x80);
+    const std::uint8_t number = std::uint8_t(request & ~mode::keepMemory);
+    bool text = number == mode::text80x25Grey || number == mode::text80x25Colour;
+    if (!text && number != mode::graphics320x200x256) return; // the colour text modes and 13h only
+    bool clear = !(request & mode::keepMemory);
 
     pc::vga().setMode(text ? pc::Vga::Kind::text : pc::Vga::Kind::graphics256, pc::now());
     // The attribute controller always gets the mode's table; the DAC only while default palette
@@ -105,7 +105,7 @@ void setVideoMode(std::uint8_t request) {
     }
     if (text) pc::vga().loadFont(romFont8x16, 16);
 
-    bda::writeByte(bda::videoMode, mode);
+    bda::writeByte(bda::videoMode, number);
     bda::writeWord(bda::columns, text ? 80 : 40);
     bda::writeWord(bda::pageSize, text ? 0x1000 : 0x2000);
     bda::writeWord(bda::pageStart, 0);
@@ -116,8 +116,8 @@ void setVideoMode(std::uint8_t request) {
     bda::writeByte(bda::cgaPalette, 0x30);
     bda::writeByte(bda::rowsMinusOne, 24);
     bda::writeWord(bda::characterHeight, text ? 16 : 8);
-    bda::writeByte(bda::videoControl,
-                   std::uint8_t((bda::readByte(bda::videoControl) & 0x7F) | (request & 0x80)));
+    bda::writeByte(bda::videoControl, std::uint8_t((bda::readByte(bda::videoControl) & ~mode::keepMemory) |
+                                                   (request & mode::keepMemory)));
     bda::writeWord(bda::cursorType, text ? 0x0607 : 0x0000); // the mode table itself programs CRTC 0Ah/0Bh
     programCursorLocation();
 
@@ -258,7 +258,7 @@ void powerOn() {
     bda::writeByte(bda::switches, 0x09);
     bda::writeByte(bda::vgaFlags, 0x51);
 
-    setVideoMode(0x03);
+    setVideoMode(mode::text80x25Colour);
     // The BIOS's timer: channel 0 at divisor 65536, IRQ 0 unmasked.
     pc::outPort(0x43, 0x36);
     pc::outPort(0x40, 0x00);
@@ -269,17 +269,17 @@ void powerOn() {
 void int10(Regs& r) {
     pc::spendTicks(pc::biosCallTicks);
     switch (r.ah()) {
-    case 0x00: setVideoMode(r.al()); break;
-    case 0x01: setCursorShape(r.cx); break;
-    case 0x02:
+    case video::setMode: setVideoMode(r.al()); break;
+    case video::setCursorShape: setCursorShape(r.cx); break;
+    case video::setCursorPosition:
         bda::writeWord(bda::cursorPositionOf(r.bh()), r.dx);
         if ((r.bh() & 7) == bda::readByte(bda::activePage)) programCursorLocation();
         break;
-    case 0x03:
+    case video::readCursor:
         r.cx = bda::readWord(bda::cursorType);
         r.dx = bda::readWord(bda::cursorPositionOf(r.bh()));
         break;
-    case 0x05: {
+    case video::selectPage: {
         std::uint8_t page = r.al() & 7;
         bda::writeByte(bda::activePage, page);
         std::uint16_t start = std::uint16_t(page * bda::readWord(bda::pageSize));
@@ -289,22 +289,23 @@ void int10(Regs& r) {
         programCursorLocation();
         break;
     }
-    case 0x06: scrollUp(r); break;
-    case 0x0F:
-        r.setAl(std::uint8_t(bda::readByte(bda::videoMode) | (bda::readByte(bda::videoControl) & 0x80)));
+    case video::scrollUp: scrollUp(r); break;
+    case video::readMode:
+        r.setAl(std::uint8_t(bda::readByte(bda::videoMode) |
+                             (bda::readByte(bda::videoControl) & mode::keepMemory)));
         r.setAh(std::uint8_t(bda::readWord(bda::columns)));
         r.setBh(bda::readByte(bda::activePage));
         break;
-    case 0x11:
-        if (r.al() == 0x12 && r.bl() == 0)
+    case video::characterGenerator:
+        if (r.al() == video::loadRom8x8Font && r.bl() == 0)
             loadRom8x8Font();
-        else if (r.al() == 0x30)
+        else if (r.al() == video::fontInformation)
             fontInformation(r);
         else
             noteUnknownFunction("INT 10h", r);
         break;
-    case 0x12:
-        if (r.bl() == 0x20)
+    case video::alternateSelect:
+        if (r.bl() == video::alternatePrintScreen)
             pc::setVector(0x05, videoPrintScreenAddress);
         else
             noteUnknownFunction("INT 10h", r);
@@ -316,12 +317,12 @@ void int10(Regs& r) {
 void int16(Regs& r) {
     pc::spendTicks(pc::biosCallTicks);
     switch (r.ah()) {
-    case 0x00:
-    case 0x10:
+    case keyboardService::readKey:
+    case keyboardService::readExtendedKey:
         for (;;) {
             waitForKey();
             std::uint16_t keyWord = popBufferedKey();
-            if (r.ah() == 0x10) {
+            if (r.ah() == keyboardService::readExtendedKey) {
                 r.ax = keyWord;
                 return;
             }
@@ -330,13 +331,14 @@ void int16(Regs& r) {
                 return;
             }
         }
-    case 0x01:
-    case 0x11:
+    case keyboardService::keyStatus:
+    case keyboardService::extendedKeyStatus:
         if (keyBufferEmpty())
             if (pc::Host* host = pc::attachedHost()) host->keyboardIdle();
         while (!keyBufferEmpty()) {
             std::uint16_t keyWord = peekBufferedKey();
-            std::optional<std::uint16_t> shown = r.ah() == 0x11 ? keyWord : translateForStandardCall(keyWord);
+            std::optional<std::uint16_t> shown =
+                r.ah() == keyboardService::extendedKeyStatus ? keyWord : translateForStandardCall(keyWord);
             if (shown) {
                 r.ax = *shown;
                 r.zeroFlag = false;
@@ -348,7 +350,7 @@ void int16(Regs& r) {
         r.zeroFlag = true;
         pc::enableInterrupts();
         break;
-    case 0x02: r.setAl(bda::readByte(bda::keyboardFlags)); break;
+    case keyboardService::shiftFlags: r.setAl(bda::readByte(bda::keyboardFlags)); break;
     default: noteUnknownFunction("INT 16h", r);
     }
 }

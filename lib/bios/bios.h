@@ -28,6 +28,40 @@ struct Regs {
     void setDh(std::uint8_t v) { dx = std::uint16_t((dx & 0x00FF) | (v << 8)); }
 };
 
+// Video modes (INT 10h AH=00h, AL). This BIOS sets the colour text modes and mode 13h.
+namespace mode {
+inline constexpr std::uint8_t text80x25Grey = 0x02;       // 16 shades (the colour burst off on a CGA)
+inline constexpr std::uint8_t text80x25Colour = 0x03;     // 16 colours
+inline constexpr std::uint8_t text80x25Monochrome = 0x07; // the monochrome adapter's, at B000h
+inline constexpr std::uint8_t graphics320x200x256 = 0x13; // 256 colours, a byte a pixel at A000h
+inline constexpr std::uint8_t keepMemory = 0x80;          // with a mode: set it without clearing the screen
+} // namespace mode
+
+// The video service's functions (AH) and the subfunctions this BIOS offers.
+namespace video {
+inline constexpr std::uint8_t setMode = 0x00;
+inline constexpr std::uint8_t setCursorShape = 0x01;    // CX: start line (CH), end line (CL)
+inline constexpr std::uint8_t setCursorPosition = 0x02; // BH page, DH row, DL column
+inline constexpr std::uint8_t readCursor = 0x03;        // BH page: CX shape, DX position
+inline constexpr std::uint8_t selectPage = 0x05;        // AL page
+inline constexpr std::uint8_t scrollUp = 0x06;          // AL lines (0: all), BH blank attribute, CX-DX window
+inline constexpr std::uint8_t readMode = 0x0F;          // AL mode, AH columns, BH page
+inline constexpr std::uint8_t characterGenerator = 0x11;
+inline constexpr std::uint8_t loadRom8x8Font = 0x12; // AL of AH=11h (BL block): 8 x 8 shapes, rows recomputed
+inline constexpr std::uint8_t fontInformation = 0x30; // AL of AH=11h (BH which font): ES:BP, CX, DL
+inline constexpr std::uint8_t alternateSelect = 0x12;
+inline constexpr std::uint8_t alternatePrintScreen = 0x20; // BL of AH=12h: the video BIOS's print-screen
+} // namespace video
+
+// The keyboard service's functions (AH).
+namespace keyboardService {
+inline constexpr std::uint8_t readKey = 0x00;    // waits; keys only a 101-key keyboard has are hidden
+inline constexpr std::uint8_t keyStatus = 0x01;  // ZF clear and AX the key when one waits
+inline constexpr std::uint8_t shiftFlags = 0x02; // AL: 0040:0017
+inline constexpr std::uint8_t readExtendedKey = 0x10;
+inline constexpr std::uint8_t extendedKeyStatus = 0x11;
+} // namespace keyboardService
+
 void int10(Regs& regs); // video service
 void int16(Regs& regs); // keyboard service
 

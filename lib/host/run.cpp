@@ -119,7 +119,7 @@ void showShellPrompt(const char* program) {
         pc::storeWord(pc::colourTextSegment, std::uint16_t(i * 2),
                       std::uint16_t(0x0700 | std::uint8_t(line[i])));
     bios::Regs r;
-    r.setAh(0x02);
+    r.setAh(bios::video::setCursorPosition);
     r.dx = 0x0100; // row 1, column 0
     bios::int10(r);
 }

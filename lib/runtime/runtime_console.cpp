@@ -32,14 +32,14 @@ struct Cursor {
 
 Cursor biosCursor() {
     bios::Regs r;
-    r.setAh(0x03);
+    r.setAh(bios::video::readCursor);
     bios::int10(r);
     return {r.dl(), r.dh()};
 }
 
 void setBiosCursor(Cursor c) {
     bios::Regs r;
-    r.setAh(0x02);
+    r.setAh(bios::video::setCursorPosition);
     r.setDh(std::uint8_t(c.row));
     r.setDl(std::uint8_t(c.column));
     bios::int10(r);
@@ -47,7 +47,8 @@ void setBiosCursor(Cursor c) {
 
 void scrollWindowUp() {
     bios::Regs r;
-    r.ax = 0x0601;
+    r.setAh(bios::video::scrollUp);
+    r.setAl(1);
     r.setBh(attribute);
     r.setCh(std::uint8_t(window.top));
     r.setCl(std::uint8_t(window.left));
@@ -155,7 +156,7 @@ char readKey() {
         return char(pendingScanCode);
     }
     bios::Regs r;
-    r.setAh(0x00);
+    r.setAh(bios::keyboardService::readKey);
     bios::int16(r);
     checkBreak();
     if (r.al() == 0) {
@@ -168,7 +169,7 @@ char readKey() {
 bool keyPressed() {
     if (scanCodePending) return true;
     bios::Regs r;
-    r.setAh(0x01);
+    r.setAh(bios::keyboardService::keyStatus);
     bios::int16(r);
     return !r.zeroFlag;
 }

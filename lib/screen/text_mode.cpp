@@ -7,31 +7,34 @@ namespace screen {
 
 void setTextMode(std::uint16_t mode) {
     bios::Regs r;
-    if (mode < 256) {
-        r.setAh(0x00);
+    if (mode < font8x8) {
+        r.setAh(bios::video::setMode);
         r.setAl(std::uint8_t(mode));
         bios::int10(r);
         return;
     }
-    r.ax = 0x0003;
+    r.setAh(bios::video::setMode);
+    r.setAl(bios::mode::text80x25Colour);
     bios::int10(r);
     r = {};
-    r.ax = 0x1112;
+    r.setAh(bios::video::characterGenerator);
+    r.setAl(bios::video::loadRom8x8Font);
     r.setBl(0);
     bios::int10(r);
     r = {};
-    r.ax = 0x1130;
+    r.setAh(bios::video::characterGenerator);
+    r.setAl(bios::video::fontInformation);
     r.setBh(0);
     r.setDl(0);
     bios::int10(r);
     if (r.dl() == 42) { // 43 rows: an EGA, whose cursor and print-screen routine need telling
         r = {};
-        r.setAh(0x01);
+        r.setAh(bios::video::setCursorShape);
         r.cx = 0x0600;
         bios::int10(r);
         r = {};
-        r.setAh(0x12);
-        r.setBl(0x20);
+        r.setAh(bios::video::alternateSelect);
+        r.setBl(bios::video::alternatePrintScreen);
         bios::int10(r);
     }
 }

@@ -14,11 +14,11 @@ constexpr std::uint8_t cursorDisable = 0x20; // bit 5 of the cursor start line
 
 void setCursorDisabled(bool disabled) {
     bios::Regs r;
-    r.setAh(0x03);
+    r.setAh(bios::video::readCursor);
     r.setBh(0);
     bios::int10(r);
     std::uint8_t start = disabled ? r.ch() | cursorDisable : r.ch() & ~cursorDisable;
-    r.setAh(0x01);
+    r.setAh(bios::video::setCursorShape);
     r.setCh(start);
     bios::int10(r);
 }
@@ -27,11 +27,12 @@ void setCursorDisabled(bool disabled) {
 
 void initTextScreen() {
     bios::Regs r;
-    r.setAh(0x0F);
+    r.setAh(bios::video::readMode);
     bios::int10(r);
-    textSegment = r.al() == 7 ? pc::monoTextSegment : pc::colourTextSegment;
+    textSegment = r.al() == bios::mode::text80x25Monochrome ? pc::monoTextSegment : pc::colourTextSegment;
     r = {};
-    r.ax = 0x0500;
+    r.setAh(bios::video::selectPage);
+    r.setAl(0);
     bios::int10(r);
 }
 
@@ -51,7 +52,7 @@ void clearTextScreen() {
 
 void setCursorPos(std::uint8_t column, std::uint8_t row) {
     bios::Regs r;
-    r.setAh(0x02);
+    r.setAh(bios::video::setCursorPosition);
     r.setBh(0);
     r.setDh(row);
     r.setDl(column);
@@ -60,7 +61,7 @@ void setCursorPos(std::uint8_t column, std::uint8_t row) {
 
 void setVideoMode(std::uint16_t mode) {
     bios::Regs r;
-    r.setAh(0x00);
+    r.setAh(bios::video::setMode);
     r.setAl(std::uint8_t(mode));
     bios::int10(r);
 }
