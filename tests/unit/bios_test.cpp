@@ -51,6 +51,29 @@ TEST_F(BiosTest, EightByEightFontGivesFiftyRows) {
     EXPECT_EQ(call10(0x0F00).ax, 0x5003);
 }
 
+// Programs read the data area by address, so its layout is checked against the published one (the
+// offsets as numbers, not through the names the BIOS itself uses): after power-on (mode 03h) and after
+// AX=1112h.
+TEST_F(BiosTest, DataAreaFieldsStandWhereProgramsLookForThem) {
+    struct Field {
+        std::uint16_t offset;
+        bool word;
+        std::uint16_t afterPowerOn, after8x8Font;
+    };
+    const Field fields[] = {
+        {0x17, false, 0x20, 0x20},    {0x1A, true, 0x001E, 0x001E}, {0x1C, true, 0x001E, 0x001E},
+        {0x80, true, 0x001E, 0x001E}, {0x82, true, 0x003E, 0x003E}, {0x49, false, 0x03, 0x03},
+        {0x4A, true, 80, 80},         {0x4C, true, 0x1000, 0x2040}, {0x4E, true, 0x0000, 0x0000},
+        {0x60, true, 0x0607, 0x0607}, {0x63, true, 0x03D4, 0x03D4}, {0x84, false, 24, 49},
+        {0x85, true, 16, 8},          {0x87, false, 0x60, 0x60},    {0x89, false, 0x51, 0x51}};
+    auto read = [](const Field& f) {
+        return f.word ? pc::peekWord(0x0040, f.offset) : std::uint16_t(pc::peekByte(0x0040, f.offset));
+    };
+    for (const Field& f : fields) EXPECT_EQ(read(f), f.afterPowerOn) << std::hex << f.offset;
+    call10(0x1112, 0x0000);
+    for (const Field& f : fields) EXPECT_EQ(read(f), f.after8x8Font) << std::hex << f.offset;
+}
+
 TEST_F(BiosTest, CursorShapeEmulation) {
     struct Case {
         int height;
