@@ -39,16 +39,12 @@ TextCursor cursorOf(const Vga& vga, int characterHeight) {
 
 } // namespace
 
-std::uint32_t textColour(const Vga& vga, unsigned colour) {
-    return rgbOf(vga.dac[textDacIndex(vga, colour)]);
-}
-
 TextScreen textScreenOf(const Vga& vga, const std::uint8_t* memory, std::int64_t frame) {
     TextScreen s;
     s.characterHeight = vga.characterHeight();
     s.rows = vga.textRows();
     s.columns = textColumns;
-    for (unsigned c = 0; c < 16; ++c) s.colours[c] = textColour(vga, c);
+    for (unsigned c = 0; c < 16; ++c) s.colours[c] = rgbOf(vga.dac[textDacIndex(vga, c)]);
     s.blinkEnabled = vga.blinkEnabled();
     s.blinkPhaseOn = blinkPhaseOn(frame);
     // The CRTC steps through display memory in words, CRTC 13h giving the row pitch in pairs of them.

@@ -23,9 +23,6 @@ constexpr bool blinkPhaseOn(std::int64_t frame) {
     return (frame & blinkVisibleFrames) != 0;
 }
 
-// Text colour 0-15 as 0xRRGGBB, by the path the attribute controller takes for a text dot.
-std::uint32_t textColour(const Vga& vga, unsigned colour);
-
 struct TextCursor {
     bool enabled = false;           // CRTC 0Ah bit 5 clear and at least one of its lines inside the cell
     std::uint16_t address = 0;      // CRTC 0Eh/0Fh: the character position it marks
@@ -35,10 +32,10 @@ struct TextCursor {
 struct TextScreen {
     int rows = 25, columns = textColumns;
     int characterHeight = 16;
-    std::vector<std::uint16_t> cells; // character | attribute << 8, row-major
-    std::array<std::uint32_t, 16> colours{};
-    bool blinkEnabled = true; // attribute bit 7 blinks (else it selects bright backgrounds)
-    bool blinkPhaseOn = true; // blinking characters (and the cursor) visible in this frame
+    std::vector<std::uint16_t> cells;        // character | attribute << 8, row-major
+    std::array<std::uint32_t, 16> colours{}; // text colours 0-15 as 0xRRGGBB, as the DAC shows them now
+    bool blinkEnabled = true;                // attribute bit 7 blinks (else it selects bright backgrounds)
+    bool blinkPhaseOn = true;                // blinking characters (and the cursor) visible in this frame
     // Row r starts at character position startAddress + r * rowPitch (16-bit, as the CRTC counts).
     std::uint16_t startAddress = 0;
     unsigned rowPitch = textColumns;
