@@ -49,10 +49,17 @@ struct Cell {
 void renderText(const Vga& vga, const std::uint8_t* memory, std::int64_t frame, Frame& out) {
     const TextScreen screen = textScreenOf(vga, memory, frame);
     const int height = screen.characterHeight;
-    out.width = screen.columns * cellWidth;
+    out.width = textColumns * cellWidth;
     out.height = screen.rows * height;
     out.pixels.resize(std::size_t(out.width) * std::size_t(out.height));
 
+    // Every attribute's two colours as they show this frame, so that a cell costs two look-ups.
+    std::array<std::uint32_t, 256> shownForeground, shownBackground;
+    for (unsigned attr = 0; attr < 256; ++attr) {
+        shownBackground[attr] = screen.background(std::uint8_t(attr));
+        shownForeground[attr] = screen.blinkedOff(std::uint8_t(attr)) ? shownBackground[attr]
+                                                                      : screen.foreground(std::uint8_t(attr));
+    }
     const bool lineGraphics = vga.lineGraphics();
     const bool cursorShown = screen.blinkPhaseOn && screen.cursor.enabled;
     // The underline is the monochrome adapter's, kept for attribute 01h-style cells; the colour modes
@@ -61,16 +68,14 @@ void renderText(const Vga& vga, const std::uint8_t* memory, std::int64_t frame, 
     std::array<Cell, textColumns> cells;
 
     for (int row = 0; row < screen.rows; ++row) {
-        for (int col = 0; col < screen.columns; ++col) {
-            const std::uint16_t codeAndAttribute = screen.cell(row, col);
-            const std::uint8_t code = codeAndAttribute & 0xFF, attr = std::uint8_t(codeAndAttribute >> 8);
+        const std::uint16_t* rowCells = &screen.cells[std::size_t(row) * std::size_t(textColumns)];
+        for (int col = 0; col < textColumns; ++col) {
+            const std::uint8_t code = rowCells[col] & 0xFF, attr = std::uint8_t(rowCells[col] >> 8);
             Cell& cell = cells[std::size_t(col)];
             cell.glyph = &vga.font[std::size_t(code) * 32];
-            const std::uint32_t fg = screen.foreground(attr);
-            const std::uint32_t bg = screen.background(attr);
-            cell.fg = screen.blinkedOff(attr) ? bg : fg;
-            cell.bg = bg;
-            cell.cursorColour = fg;
+            cell.fg = shownForeground[attr];
+            cell.bg = shownBackground[attr];
+            cell.cursorColour = screen.foreground(attr);
             cell.ninthDotCopies = lineGraphics && code >= 0xC0 && code <= 0xDF;
             cell.underlined = (attr & 0x77) == 0x01;
         }
