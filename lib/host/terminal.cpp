@@ -1,6 +1,9 @@
+// The terminal front end's pure parts: the keyboard's bytes as key words, the VGA's screen as the
+// terminal's cells, and the escape sequences that bring the terminal there.
 #include "host/terminal.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "bios/cp437.h"

@@ -3,7 +3,6 @@
 // them together with the tty itself.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
