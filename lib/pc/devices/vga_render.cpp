@@ -41,7 +41,6 @@ struct Cell {
     const std::uint8_t* glyph; // 32 bytes, the first `height` used
     std::uint32_t fg;          // foreground as shown this frame (the background when blinked off)
     std::uint32_t bg;
-    std::uint32_t cursorColour;
     bool ninthDotCopies;
     bool underlined;
 };
@@ -75,7 +74,6 @@ void renderText(const Vga& vga, const std::uint8_t* memory, std::int64_t frame, 
             cell.glyph = &vga.font[std::size_t(code) * 32];
             cell.fg = shownForeground[attr];
             cell.bg = shownBackground[attr];
-            cell.cursorColour = screen.foreground(attr);
             cell.ninthDotCopies = lineGraphics && code >= 0xC0 && code <= 0xDF;
             cell.underlined = (attr & 0x77) == 0x01;
         }
@@ -102,11 +100,12 @@ void renderText(const Vga& vga, const std::uint8_t* memory, std::int64_t frame, 
 
         const int cursorColumn = cursorShown ? screen.cursorColumnIn(row) : -1;
         if (cursorColumn >= 0) {
-            const Cell& cell = cells[std::size_t(cursorColumn)];
+            // In the cell's foreground, which does not blink with the character.
+            const std::uint32_t colour = screen.foreground(std::uint8_t(rowCells[cursorColumn] >> 8));
             for (int line = screen.cursor.startLine; line <= screen.cursor.endLine; ++line)
                 std::fill_n(rowPixels + std::size_t(line) * std::size_t(out.width) +
                                 std::size_t(cursorColumn) * cellWidth,
-                            cellWidth, cell.cursorColour);
+                            cellWidth, colour);
         }
     }
 }
