@@ -1,10 +1,11 @@
 // The FM card heard through the host's sound card.
 //
 // Two threads meet here. The PC's thread hands over the chip's samples as emulated time makes them
-// (49,716 Hz, in retrace-sized blocks); libsoxr resamples them to the device's own rate and they go into
-// a single-producer/single-consumer ring. The sound card's callback takes them out, never waiting
-// for anything: if the ring runs dry it plays silence (and waits for the ring to refill to its target
-// before it plays again, rather than stuttering on every block).
+// (49,716 Hz, in retrace-sized blocks); they pass the card's output stage (host/ac_coupling.h), libsoxr
+// resamples them to the device's own rate and they go into a single-producer/single-consumer ring. The
+// sound card's callback takes them out, never waiting for anything: if the ring runs dry it plays
+// silence (and waits for the ring to refill to its target before it plays again, rather than stuttering
+// on every block).
 //
 // In realtime the emulated clock keeps to the host's wall clock, but the sound card runs on its own
 // crystal, a few tens of ppm off. Left alone, that difference would slowly empty or overfill the ring
@@ -20,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "host/ac_coupling.h"
 #include "pc/devices/opl2_port.h"
 
 struct soxr;
@@ -124,6 +126,8 @@ class AudioStream final : public pc::SampleSink {
     double outputRate_;
     std::size_t deviceBufferFrames_;
     std::size_t target_;
+    AcCoupling output_; // the card's output stage, before anything else
+    std::vector<std::int16_t> coupled_;
     Resampler resampler_;
     SampleRing ring_;
     RateSteering steering_;

@@ -1,12 +1,15 @@
-// --record=FILE.wav: everything the FM chip plays from the program's start to its end, at the chip's
-// own rate (49,716 Hz, no resampling), 16-bit mono. The samples come from emulated time alone, so
+// --record=FILE.wav: everything the FM card plays from the program's start to its end, through the
+// card's output stage (host/ac_coupling.h), at the chip's own rate (49,716 Hz, no resampling), 16-bit
+// mono. The samples come from emulated time alone, so
 // the same key script gives the same file in fast and in realtime runs.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "host/ac_coupling.h"
 #include "host/wav.h"
 #include "pc/devices/opl2_port.h"
 
@@ -23,8 +26,10 @@ class Recording final : public pc::SampleSink {
     std::uint64_t samplesWritten() const { return written_; }
 
   private:
-    Recording() = default;
+    Recording();
 
+    host::AcCoupling output_;
+    std::vector<std::int16_t> filtered_;
     host::WavWriter wav_;
     std::string error_; // the first write that failed; the recording stops there
     std::uint64_t written_ = 0;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "bios/power_on.h"
+#include "host/ac_coupling.h"
 #include "host/sound_record.h"
 #include "pc/devices/devices.h"
 #include "pc/devices/opl2.h"
@@ -205,8 +206,9 @@ std::uint32_t le(const std::string& bytes, std::size_t at, int size) {
     return v;
 }
 
-// What --record writes: the chip's own output, sample for sample, at its own rate.
-TEST_F(Opl2PortTest, RecordingIsTheChipsOwnOutput) {
+// What --record writes: the chip's own output through the card's output stage, sample for sample, at
+// the chip's own rate.
+TEST_F(Opl2PortTest, RecordingIsTheCardsOutput) {
     std::string error;
     std::unique_ptr<host::Recording> recording = host::Recording::create("rec.wav", &error);
     ASSERT_TRUE(recording) << error;
@@ -235,6 +237,7 @@ TEST_F(Opl2PortTest, RecordingIsTheChipsOwnOutput) {
     EXPECT_EQ(recording->samplesWritten(), count);
 
     std::vector<std::int16_t> expected = direct(dataWrites(), count);
+    host::AcCoupling(pc::Opl2::sampleRate).process(expected.data(), expected.data(), count);
     EXPECT_EQ(recorded, expected);
     EXPECT_NE(expected, std::vector<std::int16_t>(count, 0));
 }

@@ -1,0 +1,184 @@
+// The two built-in tunes as built: RAD version 1 modules with exactly the structure the programs' tunes
+// have, read here byte by byte on their own terms, independently of the tune compiler that made them.
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "adintro/tune.h"
+#include "appform/tune.h"
+
+namespace {
+
+struct Entry {
+    int channel, note, octave, instrument, effect, parameter;
+};
+
+struct Line {
+    int number;
+    bool last;
+    std::vector<Entry> entries;
+};
+
+// A module taken apart. Every read is bounds-checked: a module that ends early fails the test rather
+// than reading past its end.
+struct Module {
+    std::uint8_t flags = 0;
+    std::string description;
+    std::vector<int> instruments; // the numbers, in list order
+    std::vector<std::uint8_t> order;
+    std::map<int, std::vector<Line>> patterns; // by number, the patterns the table names
+    std::size_t end = 0;                       // one past the last byte of pattern data read
+};
+
+class Reader {
+  public:
+    Reader(const std::uint8_t* bytes, std::size_t size) : bytes_(bytes), size_(size) {}
+
+    std::uint8_t at(std::size_t offset) {
+        if (offset >= size_) throw std::out_of_range("read at " + std::to_string(offset));
+        return bytes_[offset];
+    }
+
+    Module read() {
+        Module m;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes_), 16), "RAD by REALiTY!!");
+        EXPECT_EQ(at(16), 0x10) << "version";
+        m.flags = at(17);
+        std::size_t p = 18;
+        if (m.flags & 0x80)
+            while (at(p++) != 0) m.description += char(bytes_[p - 1]);
+        for (int n; (n = at(p++)) != 0; p += 11) {
+            m.instruments.push_back(n);
+            at(p + 10);
+        }
+        const std::size_t length = at(p++);
+        for (std::size_t i = 0; i < length; ++i) m.order.push_back(at(p++));
+        const std::size_t table = p;
+        m.end = table + 64;
+        for (int pattern = 0; pattern < 32; ++pattern) {
+            const std::size_t offset = at(table + 2 * pattern) | at(table + 2 * pattern + 1) << 8;
+            if (offset == 0) continue;
+            std::vector<Line>& lines = m.patterns[pattern];
+            for (std::size_t q = offset;;) {
+                Line line{at(q) & 0x7F, (at(q) & 0x80) != 0, {}};
+                ++q;
+                for (bool lastEntry = false; !lastEntry;) {
+                    const std::uint8_t channel = at(q), note = at(q + 1), other = at(q + 2);
+                    q += 3;
+                    Entry e{channel & 0x7F,  note & 0x0F,
+                            (note >> 4) & 7, (note >> 7) * 16 + (other >> 4),
+                            other & 0x0F,    0};
+                    if (e.effect) e.parameter = at(q++);
+                    line.entries.push_back(e);
+                    lastEntry = channel & 0x80;
+                }
+                lines.push_back(line);
+                if (line.last) {
+                    m.end = std::max(m.end, q);
+                    break;
+                }
+            }
+        }
+        return m;
+    }
+
+  private:
+    const std::uint8_t* bytes_;
+    std::size_t size_;
+};
+
+// What holds for both: speed 6 at 50 ticks a second with a description; a credit text for it; the
+// instrument list exactly 1 to `instruments`; sound pattern data (lines ascending below 64, each with an
+// entry, notes 1 to 12 or the key-off 15, instruments defined) filling the module to its last byte.
+Module readBuiltInTune(const std::uint8_t* bytes, std::size_t size, int instruments) {
+    Module m = Reader(bytes, size).read();
+    EXPECT_EQ(m.flags, 0x86);
+    EXPECT_NE(m.description.find("Veylan Order"), std::string::npos) << m.description;
+    for (char c : m.description)
+        EXPECT_TRUE((c >= 0x20 && c < 0x7F) || c == '\r' || c == '\n') << "character " << int(c);
+    std::vector<int> expected;
+    for (int n = 1; n <= instruments; ++n) expected.push_back(n);
+    EXPECT_EQ(m.instruments, expected);
+    for (const auto& [number, lines] : m.patterns) {
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const Line& line = lines[i];
+            EXPECT_LT(line.number, 64);
+            if (i) {
+                EXPECT_GT(line.number, lines[i - 1].number) << "pattern " << number;
+            }
+            EXPECT_EQ(line.last, i + 1 == lines.size()) << "pattern " << number << " line " << line.number;
+            for (const Entry& e : line.entries) {
+                if (e.note) {
+                    EXPECT_TRUE(e.note <= 12 || e.note == 15) << "pattern " << number;
+                }
+                if (e.instrument) {
+                    EXPECT_LE(e.instrument, instruments) << "pattern " << number;
+                }
+                if (e.instrument) {
+                    EXPECT_NE(e.note, 0) << "an instrument without a note is not loaded";
+                }
+            }
+        }
+    }
+    EXPECT_EQ(m.end, size) << "the module ends where its last pattern ends";
+    return m;
+}
+
+std::set<int> patternNumbers(const Module& m) {
+    std::set<int> numbers;
+    for (const auto& entry : m.patterns) numbers.insert(entry.first);
+    return numbers;
+}
+
+TEST(TunesTest, AppformTuneHasItsStructure) {
+    static_assert(sizeof appform::appformTune == 1041);
+    const Module m = readBuiltInTune(appform::appformTune, sizeof appform::appformTune, 10);
+    EXPECT_EQ(m.order, (std::vector<std::uint8_t>{0, 0, 1, 1, 0x80 | 2}));
+    EXPECT_EQ(patternNumbers(m), (std::set<int>{0, 1, 2, 3, 4})); // 2 to 4 stored but never reached
+
+    for (const auto& [number, lines] : m.patterns) {
+        const Line& last = lines.back();
+        EXPECT_EQ(last.number, number == 2 ? 31 : 29) << "pattern " << number;
+        ASSERT_EQ(last.entries.size(), 1u) << "pattern " << number;
+        EXPECT_EQ(last.entries[0].channel, 0) << "pattern " << number;
+        EXPECT_EQ(last.entries[0].effect, 0xD) << "pattern " << number;
+        EXPECT_EQ(last.entries[0].parameter, 0) << "pattern " << number;
+        for (const Line& line : lines)
+            for (const Entry& e : line.entries) {
+                EXPECT_LE(e.channel, 3) << "pattern " << number << " line " << line.number;
+                if (&line != &last) {
+                    EXPECT_NE(e.effect, 0xD) << "a break before the last line";
+                }
+            }
+    }
+}
+
+TEST(TunesTest, IntroTuneHasItsStructure) {
+    static_assert(sizeof adintro::introTune == 4075);
+    const Module m = readBuiltInTune(adintro::introTune, sizeof adintro::introTune, 9);
+    EXPECT_EQ(m.order, (std::vector<std::uint8_t>{0, 1, 2, 3, 4, 5, 6, 0x80 | 4}));
+    EXPECT_EQ(patternNumbers(m), (std::set<int>{0, 1, 2, 3, 4, 5, 6}));
+
+    std::set<int> channels;
+    int setVolumes = 0;
+    for (const auto& [number, lines] : m.patterns) {
+        ASSERT_EQ(lines.size(), 64u) << "pattern " << number << " stores every line";
+        for (int i = 0; i < 64; ++i) {
+            EXPECT_EQ(lines[i].number, i) << "pattern " << number;
+            for (const Entry& e : lines[i].entries) {
+                channels.insert(e.channel);
+                if (e.effect == 0) continue;
+                EXPECT_EQ(e.effect, 0xC) << "pattern " << number << " line " << i << ": only set volume";
+                EXPECT_EQ(e.parameter, 60) << "pattern " << number << " line " << i;
+                ++setVolumes;
+            }
+        }
+    }
+    EXPECT_EQ(channels, (std::set<int>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_GT(setVolumes, 0);
+}
+
+} // namespace
