@@ -27,7 +27,8 @@ struct Line {
 struct Module {
     std::uint8_t flags = 0;
     std::string description;
-    std::vector<int> instruments; // the numbers, in list order
+    std::vector<int> instruments;                               // the numbers, in list order
+    std::map<int, std::vector<std::uint8_t>> instrumentRecords; // their 11 register bytes, by number
     std::vector<std::uint8_t> order;
     std::map<int, std::vector<Line>> patterns; // by number, the patterns the table names
     std::size_t end = 0;                       // one past the last byte of pattern data read
@@ -53,6 +54,7 @@ class Reader {
         for (int n; (n = at(p++)) != 0; p += 11) {
             m.instruments.push_back(n);
             at(p + 10);
+            m.instrumentRecords[n].assign(bytes_ + p, bytes_ + p + 11);
         }
         const std::size_t length = at(p++);
         for (std::size_t i = 0; i < length; ++i) m.order.push_back(at(p++));
@@ -133,11 +135,40 @@ std::set<int> patternNumbers(const Module& m) {
     return numbers;
 }
 
+// Where the order list jumps back, no note may be left sounding on: every channel whose last note in
+// the loop's last pattern is held by its instrument (a sustained envelope, which only a key-off ends)
+// is struck again or keyed off on the first line the jump leads to.
+void expectNothingHangsAtTheLoopPoint(const Module& m) {
+    ASSERT_GE(m.order.size(), 2u);
+    ASSERT_TRUE(m.order.back() & 0x80);
+    const int last = m.order[m.order.size() - 2], first = m.order[m.order.back() & 0x7F];
+    std::map<int, Entry> lastNote; // by channel
+    for (const Line& line : m.patterns.at(last))
+        for (const Entry& e : line.entries)
+            if (e.note) lastNote[e.channel] = e;
+    std::set<int> struck;
+    const Line& opening = m.patterns.at(first).front();
+    if (opening.number == 0)
+        for (const Entry& e : opening.entries)
+            if (e.note) struck.insert(e.channel);
+    for (const auto& [channel, e] : lastNote) {
+        if (e.note == 15) continue;
+        ASSERT_NE(e.instrument, 0) << "channel " << channel << ": its last note names its instrument";
+        const std::vector<std::uint8_t>& record = m.instrumentRecords.at(e.instrument);
+        const bool additive = record[8] & 1;
+        const bool held = (record[0] & 0x20) || (additive && (record[1] & 0x20));
+        if (held) {
+            EXPECT_TRUE(struck.count(channel)) << "channel " << channel << " hangs on into pattern " << first;
+        }
+    }
+}
+
 TEST(TunesTest, AppformTuneHasItsStructure) {
     static_assert(sizeof appform::appformTune == 1041);
     const Module m = readBuiltInTune(appform::appformTune, sizeof appform::appformTune, 10);
     EXPECT_EQ(m.order, (std::vector<std::uint8_t>{0, 0, 1, 1, 0x80 | 2}));
     EXPECT_EQ(patternNumbers(m), (std::set<int>{0, 1, 2, 3, 4})); // 2 to 4 stored but never reached
+    expectNothingHangsAtTheLoopPoint(m);
 
     for (const auto& [number, lines] : m.patterns) {
         const Line& last = lines.back();
@@ -161,6 +192,7 @@ TEST(TunesTest, IntroTuneHasItsStructure) {
     const Module m = readBuiltInTune(adintro::introTune, sizeof adintro::introTune, 9);
     EXPECT_EQ(m.order, (std::vector<std::uint8_t>{0, 1, 2, 3, 4, 5, 6, 0x80 | 4}));
     EXPECT_EQ(patternNumbers(m), (std::set<int>{0, 1, 2, 3, 4, 5, 6}));
+    expectNothingHangsAtTheLoopPoint(m);
 
     std::set<int> channels;
     int setVolumes = 0;
