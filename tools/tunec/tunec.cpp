@@ -45,7 +45,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -110,12 +110,10 @@ struct Cell {
 
 struct Row {
     int number = 0;
-    int line = 0;
     std::array<Cell, maxChannels> cells{};
 };
 
 struct Pattern {
-    int line = 0;
     std::vector<Row> rows;
 };
 
@@ -318,7 +316,6 @@ class Reader {
         const int patternNumber = number(one(words), "pattern", 0, patternSlots - 1);
         if (tune.patterns.count(patternNumber)) error("pattern " + words[1] + " is written twice");
         Pattern pattern;
-        pattern.line = number_;
         readBlock([&](const std::vector<std::string>&, const std::string& text) {
             pattern.rows.push_back(readRow(tune, text));
             const auto& rows = pattern.rows;
@@ -336,7 +333,6 @@ class Reader {
             parts.push_back(text.substr(start, bar - start));
         parts.push_back(text.substr(start));
         Row row;
-        row.line = number_;
         const std::vector<std::string> lineNumber = split(parts[0]);
         if (lineNumber.size() != 1) error("a row starts with its line number and a '|'");
         row.number = number(lineNumber[0], "a row's line number", 0, patternLines - 1);
