@@ -58,9 +58,13 @@ constexpr std::size_t maxModuleBytes = 65536;
 constexpr char signature[] = "RAD by REALiTY!!";
 constexpr std::uint8_t version = 0x10;
 
+// A fault in the source or the options: main() reports it and exits with status 1.
+struct Failure {
+    std::string message;
+};
+
 [[noreturn]] void fail(const std::string& message) {
-    std::fprintf(stderr, "tunec: error: %s\n", message.c_str());
-    std::exit(1);
+    throw Failure{message};
 }
 
 // ---- the tune as written -----------------------------------------------------------------------------
@@ -561,9 +565,7 @@ Options parseOptions(int argc, char** argv) {
     return o;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+void compile(int argc, char** argv) {
     const Options options = parseOptions(argc, argv);
     std::ifstream in(options.source, std::ios::binary);
     if (!in) fail("cannot read " + options.source);
@@ -591,5 +593,16 @@ int main(int argc, char** argv) {
 
     writeFile(options.output, cppSource(options.symbol, options.include, options.source, module, fill));
     if (!options.rad.empty()) writeFile(options.rad, std::string(module.begin(), module.end()));
-    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    try {
+        compile(argc, argv);
+        return 0;
+    } catch (const Failure& failure) {
+        std::fprintf(stderr, "tunec: error: %s\n", failure.message.c_str());
+        return 1;
+    }
 }
