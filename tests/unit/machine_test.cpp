@@ -1,3 +1,4 @@
+#include "bios/bios.h"
 #include "bios/data_area.h"
 #include "bios/power_on.h"
 #include "pc/devices/devices.h"
@@ -102,6 +103,46 @@ TEST_F(MachineTest, PollingTheStatusRegisterCostsFewHostIterations) {
     pc::tracePorts(nullptr);
     // One poll per status change (two per displayed line at most), not one per microsecond.
     EXPECT_LT(trace.size(), 2000u);
+}
+
+// The status register is read from the VGA's cache of the raster state: whatever way time moves between
+// the reads (a poll that is skipped ahead, other bus work, a long idle, a mode set with another dot
+// clock), each read gives what the raster worked out afresh gives at that tick, and a skipped poll never
+// passes the tick the bits change at (it lands on it, or on an event of another device before it).
+TEST_F(MachineTest, StatusReadsAgreeWithTheRasterWorkedOutAfresh) {
+    const pc::Vga& vga = pc::vga();
+    std::vector<pc::PortAccess> trace;
+    pc::tracePorts(&trace);
+    std::size_t exactLandings = 0;
+    std::uint32_t seed = 7;
+    for (int round = 0; round < 2000; ++round) {
+        seed = seed * 1103515245u + 12345u;
+        if (round % 100 == 99) {
+            bios::Regs r;
+            r.ax = round % 200 == 99 ? 0x0013 : 0x0003;
+            bios::int10(r);
+        }
+        switch (seed >> 16 & 3) {
+        case 0: pc::idleUntil(pc::now() + (seed >> 20) % 5000); break;
+        case 1: pc::pokeVideoByte(pc::graphicsSegment, 0, 0); break;
+        default:
+            for (int reads = int(seed >> 24 & 15), first = reads; reads >= 0; --reads) {
+                pc::inPort(0x3DA);
+                const pc::PortAccess& read = trace.back();
+                ASSERT_EQ(read.value, vga.statusAt(read.time).bits)
+                    << "round " << round << ", at " << read.time;
+                // The read before it in the poll, with no other access (a timer interrupt) in between.
+                const pc::PortAccess& before = trace[trace.size() - 2];
+                if (reads < first && before.port == 0x3DA && read.time > before.time + pc::portAccessTicks) {
+                    Ticks change = vga.statusAt(before.time).until;
+                    ASSERT_LE(read.time, change) << "round " << round;
+                    exactLandings += read.time == change;
+                }
+            }
+        }
+    }
+    pc::tracePorts(nullptr);
+    EXPECT_GT(exactLandings, 100u); // the polls were skipped ahead, not only read one by one
 }
 
 TEST_F(MachineTest, PortAccessesCostBusTime) {

@@ -74,6 +74,7 @@ void Vga::setMode(Kind newKind, Ticks now) {
         // A new dot clock restarts the raster: the frame count goes on from the frame under way.
         framesBeforeEpoch_ = frameNumber(now) + 1;
         epoch_ = now;
+        statusFrom_ = statusUntil_ = 0; // the cached raster state belongs to the old raster
         timing = newTiming;
         std::int64_t num = timing.dotClockHz * crystalDenominator, den = crystalNumerator;
         std::int64_t common = std::gcd(num, den);
@@ -128,44 +129,75 @@ std::int64_t Vga::frameNumber(Ticks now) const {
 
 namespace {
 
-std::uint8_t statusAt(const RasterTiming& t, std::int64_t dotInFrame) {
-    int line = int(dotInFrame / t.dotsPerLine());
-    int character = int(dotInFrame % t.dotsPerLine()) / t.dotsPerCharacter;
-    std::uint8_t status = 0;
-    if (line >= t.displayedLines || character >= t.displayedCharacters) status |= 0x01;
-    if (line >= t.retraceStartLine && line < t.retraceStartLine + t.retraceLines) status |= 0x08;
-    return status;
-}
-
-// The next dot after dotInFrame at which the status bits may change (possibly the frame's end).
-std::int64_t nextBoundary(const RasterTiming& t, std::int64_t dotInFrame) {
-    std::int64_t perLine = t.dotsPerLine();
-    int line = int(dotInFrame / perLine);
-    std::int64_t lineStart = line * perLine;
-    if (line < t.displayedLines) {
-        std::int64_t displayEnd = lineStart + std::int64_t(t.displayedCharacters) * t.dotsPerCharacter;
-        return dotInFrame < displayEnd ? displayEnd : lineStart + perLine;
-    }
-    for (int boundary : {t.retraceStartLine, t.retraceStartLine + t.retraceLines, t.linesPerFrame})
-        if (line < boundary) return boundary * perLine;
-    return t.dotsPerFrame();
+std::uint8_t statusBitsAt(const RasterTiming& t, int line, int dot) {
+    std::uint8_t bits = 0;
+    if (line >= t.displayedLines || dot >= t.displayedCharacters * t.dotsPerCharacter) bits |= 0x01;
+    if (line >= t.retraceStartLine && line < t.retraceStartLine + t.retraceLines) bits |= 0x08;
+    return bits;
 }
 
 } // namespace
 
-std::uint8_t Vga::inputStatus(Ticks now) const {
-    return statusAt(timing, dotsSince(now) % timing.dotsPerFrame());
+Vga::RasterPlace Vga::placeOf(Ticks now) const {
+    std::int64_t dots = dotsSince(now);
+    std::int64_t perFrame = timing.dotsPerFrame();
+    int inFrame = int(dots % perFrame);
+    return {dots - inFrame, inFrame / timing.dotsPerLine(), inFrame % timing.dotsPerLine()};
 }
 
-Ticks Vga::nextStatusChange(Ticks now) const {
-    std::int64_t dots = dotsSince(now);
-    std::int64_t frameStart = dots - dots % timing.dotsPerFrame();
-    std::int64_t inFrame = dots - frameStart;
-    std::uint8_t current = statusAt(timing, inFrame);
+Ticks Vga::tickOf(RasterPlace place) const {
+    return tickOfDot(place.frameStart + std::int64_t(place.line) * timing.dotsPerLine() + place.dot);
+}
+
+// From one place where the bits may change to the next: the end of the displayed part of a line, the
+// start of the next line, the start and end of the retrace, the end of the frame.
+Vga::Span Vga::spanFrom(RasterPlace from) const {
+    const RasterTiming& t = timing;
+    std::uint8_t bits = statusBitsAt(t, from.line, from.dot);
+    RasterPlace p = from;
     do {
-        inFrame = nextBoundary(timing, inFrame);
-    } while (inFrame < timing.dotsPerFrame() && statusAt(timing, inFrame) == current);
-    return std::max(now + 1, tickOfDot(frameStart + inFrame));
+        int displayEnd = t.displayedCharacters * t.dotsPerCharacter;
+        if (p.line < t.displayedLines && p.dot < displayEnd) {
+            p.dot = displayEnd;
+        } else {
+            p.dot = 0;
+            if (p.line < t.displayedLines)
+                ++p.line;
+            else if (p.line < t.retraceStartLine)
+                p.line = t.retraceStartLine;
+            else if (p.line < t.retraceStartLine + t.retraceLines)
+                p.line = t.retraceStartLine + t.retraceLines;
+            else
+                p.line = t.linesPerFrame;
+        }
+    } while (p.line < t.linesPerFrame && statusBitsAt(t, p.line, p.dot) == bits);
+    if (p.line == t.linesPerFrame) p = {p.frameStart + t.dotsPerFrame(), 0, 0};
+    return {bits, p};
+}
+
+Vga::StatusSpan Vga::statusAt(Ticks now) const {
+    Span span = spanFrom(placeOf(now));
+    return {span.bits, std::max(now + 1, tickOf(span.end))};
+}
+
+void Vga::cacheStatus(Ticks now) {
+    // A poll that has moved on into the next span (the usual case) takes it up where the cached one
+    // ended, without placing `now` on the raster afresh.
+    if (statusFrom_ < statusUntil_ && now >= statusUntil_) {
+        Span next = spanFrom(statusEnd_);
+        if (Ticks until = tickOf(next.end); now < until) {
+            status_ = next.bits;
+            statusFrom_ = statusUntil_;
+            statusUntil_ = until;
+            statusEnd_ = next.end;
+            return;
+        }
+    }
+    Span span = spanFrom(placeOf(now));
+    status_ = span.bits;
+    statusFrom_ = now;
+    statusUntil_ = std::max(now + 1, tickOf(span.end));
+    statusEnd_ = span.end;
 }
 
 Ticks Vga::nextRetraceStart(Ticks now) const {
@@ -210,7 +242,7 @@ std::uint8_t Vga::readPort(std::uint16_t port, Ticks now) {
     case 0x3D5: return crtcIndex_ < crtc.size() ? crtc[crtcIndex_] : 0;
     case 0x3DA: {
         attributeFlipFlopData_ = false; // any read of the status register resets the flip-flop
-        std::uint8_t status = inputStatus(now);
+        std::uint8_t status = polledStatus(now);
         bool inARow = busAccessCount() == accessesAfterLastStatusRead_ + 1 && status == lastStatus_;
         sameStatusReads_ = inARow ? sameStatusReads_ + 1 : 1;
         lastStatus_ = status;
@@ -223,9 +255,9 @@ std::uint8_t Vga::readPort(std::uint16_t port, Ticks now) {
 
 Ticks Vga::pollSteadyUntil(std::uint16_t port, Ticks now) {
     if (port != 0x3DA || sameStatusReads_ < 2 || busAccessCount() != accessesAfterLastStatusRead_ ||
-        inputStatus(now) != lastStatus_)
+        polledStatus(now) != lastStatus_)
         return now;
-    return nextStatusChange(now);
+    return statusUntil_; // the same for every tick the cached bits hold for
 }
 
 void Vga::runEvent(Ticks due) {

@@ -42,9 +42,13 @@ class Vga final : public Device {
     Ticks nextEventTime() const override { return nextRetrace_; }
     void runEvent(Ticks due) override;
 
-    // Raster position: the status register's bits and when they next change.
-    std::uint8_t inputStatus(Ticks now) const;
-    Ticks nextStatusChange(Ticks now) const;
+    // The raster at `now`, worked out afresh: the status register's bits and the first tick at which
+    // they may change.
+    struct StatusSpan {
+        std::uint8_t bits;
+        Ticks until;
+    };
+    StatusSpan statusAt(Ticks now) const;
     Ticks nextRetraceStart(Ticks now) const;   // the next start of a vertical retrace after now
     std::int64_t frameNumber(Ticks now) const; // frames since power-on (drives blinking)
 
@@ -72,7 +76,34 @@ class Vga final : public Device {
     bool lineGraphics() const { return attribute[0x10] & 0x04; }
 
   private:
+    // The status register's bits as the raster gives them at `now`, from the cache below while `now` lies
+    // in the ticks it holds for, else worked out afresh and cached with the tick of their next change.
+    std::uint8_t polledStatus(Ticks now) {
+        if (now < statusFrom_ || now >= statusUntil_) cacheStatus(now);
+        return status_;
+    }
+    void cacheStatus(Ticks now);
+
+    // A place on the raster: the first dot of its frame (counted from the epoch), a line of the frame and
+    // a dot of the line.
+    struct RasterPlace {
+        std::int64_t frameStart;
+        int line, dot;
+    };
+    // The status bits from a place on, and the place where they may next change.
+    struct Span {
+        std::uint8_t bits;
+        RasterPlace end;
+    };
+    RasterPlace placeOf(Ticks now) const;
+    Ticks tickOf(RasterPlace place) const;
+    Span spanFrom(RasterPlace from) const;
+
     Ticks nextRetrace_ = 0;
+    // The raster state a poll reads: the status bits, which hold for the ticks [statusFrom_, statusUntil_).
+    std::uint8_t status_ = 0;
+    Ticks statusFrom_ = 0, statusUntil_ = 0; // empty: nothing cached
+    RasterPlace statusEnd_{};                // where they may next change, on the raster
     // The status-register poll: the reads in a row that gave the same value, with nothing else on the
     // bus in between (told by the machine's access count just after the last read).
     int sameStatusReads_ = 0;
