@@ -279,9 +279,14 @@ void fillVideoWords(std::uint16_t segment, std::uint16_t offset, std::uint16_t v
     });
 }
 
-void copyToVideo(std::uint16_t segment, std::uint16_t offset, const std::uint8_t* source, std::size_t bytes) {
-    videoBurst(bytes, [&](std::size_t first, std::size_t n) {
-        for (std::size_t i = first; i < first + n; ++i)
+void copyToVideo(std::uint16_t segment, std::uint16_t offset, const std::uint8_t* source, std::size_t bytes,
+                 AccessWidth width) {
+    std::size_t size = std::size_t(width), moves = bytes / size, rest = bytes % size;
+    auto byteOfAccess = [&](std::size_t access) {
+        return access <= moves ? access * size : moves * size + (access - moves);
+    };
+    videoBurst(moves + rest, [&](std::size_t first, std::size_t n) {
+        for (std::size_t i = byteOfAccess(first); i < byteOfAccess(first + n); ++i)
             storeByte(segment, std::uint16_t(offset + i), source[i]);
     });
 }

@@ -46,11 +46,18 @@ std::uint16_t peekWord(std::uint16_t segment, std::uint16_t offset);
 void storeByte(std::uint16_t segment, std::uint16_t offset, std::uint8_t value);  // no bus cost
 void storeWord(std::uint16_t segment, std::uint16_t offset, std::uint16_t value); // no bus cost
 
-// Writes that cross the bus to the video card cost bus time per access (a word is one access).
+// Writes that cross the bus to the video card cost bus time per access: a byte, a word or a doubleword
+// is one access each.
 void pokeVideoByte(std::uint16_t segment, std::uint16_t offset, std::uint8_t value);
 void pokeVideoWord(std::uint16_t segment, std::uint16_t offset, std::uint16_t value);
 void fillVideoWords(std::uint16_t segment, std::uint16_t offset, std::uint16_t value, std::size_t count);
-void copyToVideo(std::uint16_t segment, std::uint16_t offset, const std::uint8_t* source, std::size_t bytes);
+
+// How wide the program's moves are (REP MOVSB, MOVSW or MOVSD), in bytes.
+enum class AccessWidth { byte = 1, word = 2, doubleword = 4 };
+// A block copied into video memory with moves of `width`: one access per move. Bytes left over past the
+// last whole move go one by one, as a program follows REP MOVSD with REP MOVSB for the rest.
+void copyToVideo(std::uint16_t segment, std::uint16_t offset, const std::uint8_t* source, std::size_t bytes,
+                 AccessWidth width);
 
 // ---- I/O ports ----------------------------------------------------------------------------------
 

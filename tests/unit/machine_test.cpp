@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include "bios/bios.h"
 #include "bios/data_area.h"
 #include "bios/power_on.h"
@@ -149,6 +151,31 @@ TEST_F(MachineTest, PortAccessesCostBusTime) {
     Ticks start = pc::now();
     for (int i = 0; i < 1000; ++i) pc::outPort(0x3C8, 0);
     EXPECT_NEAR(pc::secondsFromTicks(pc::now() - start), 1000e-6, 30e-6);
+}
+
+TEST_F(MachineTest, VideoCopyCostsOneAccessPerMove) {
+    struct Case {
+        std::size_t bytes;
+        pc::AccessWidth width;
+        Ticks accesses;
+    };
+    const Case cases[] = {
+        {64000, pc::AccessWidth::byte, 64000},       {64000, pc::AccessWidth::word, 32000},
+        {64000, pc::AccessWidth::doubleword, 16000}, {7, pc::AccessWidth::doubleword, 1 + 3},
+        {5, pc::AccessWidth::word, 2 + 1},           {0, pc::AccessWidth::doubleword, 0},
+    };
+    std::vector<std::uint8_t> source(64000);
+    for (std::size_t i = 0; i < source.size(); ++i) source[i] = std::uint8_t(i * 13 + 1);
+    pc::disableInterrupts(); // no timer handler's time in the measurement
+    for (const Case& c : cases) {
+        std::memset(pc::farPtr(pc::graphicsSegment, 0), 0, 0x10000);
+        Ticks start = pc::now();
+        pc::copyToVideo(pc::graphicsSegment, 0x10, source.data(), c.bytes, c.width);
+        EXPECT_EQ(pc::now() - start, c.accesses * pc::videoAccessTicks)
+            << c.bytes << " bytes, width " << int(c.width);
+        EXPECT_EQ(std::memcmp(pc::farPtr(pc::graphicsSegment, 0x10), source.data(), c.bytes), 0) << c.bytes;
+        EXPECT_EQ(pc::peekByte(pc::graphicsSegment, std::uint16_t(0x10 + c.bytes)), 0) << c.bytes;
+    }
 }
 
 TEST_F(MachineTest, DacKeepsSixBitsAndAdvancesItsIndexes) {
