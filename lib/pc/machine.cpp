@@ -122,7 +122,14 @@ void keepPace() {
 
 void runEvents() {
     if (m.inEvents) return; // a host hook that touches the PC does not reenter the schedule
-    Restore<bool> leaving(m.inEvents, false);
+    // Also when the program's end unwinds out of an event (a host hook, a handler it calls), the schedule
+    // is left as a finished round leaves it: outside the events, the next one looked up afresh.
+    struct Leaving {
+        ~Leaving() {
+            m.inEvents = false;
+            scheduleNextEvent();
+        }
+    } leaving;
     m.inEvents = true;
     while (m.now >= m.nextEvent) {
         for (Device* device : m.devices)
@@ -136,12 +143,15 @@ void deliverInterrupts() {
         int irq = m.interruptController->pending();
         if (irq < 0) break;
         // A handler left by the program's end (a halt inside it) never sends its end of interrupt: the
-        // in-service bit it took is given back on the way out, as if it had.
+        // in-service bit it took is given back on the way out, as if it had, and a request that came
+        // meanwhile is pending again.
         struct InService {
             std::uint8_t before = m.interruptController->inServiceBits();
             bool finished = false;
             ~InService() {
-                if (!finished) m.interruptController->restoreInService(before);
+                if (finished) return;
+                m.interruptController->restoreInService(before);
+                updatePending();
             }
         } inService;
         std::uint8_t vector = m.interruptController->acknowledge(irq);
