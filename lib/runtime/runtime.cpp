@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <string>
+#include <utility>
 
 namespace runtime {
 
@@ -11,9 +13,11 @@ pc::Procedure exitProc = nullptr;
 
 namespace {
 
-// Thrown by halt: the program's own code is left at once, as INT 21h AH=4Ch leaves it.
+// How the program ends: thrown by halt and runError, which leave the program's own code at once, as
+// INT 21h AH=4Ch leaves it.
 struct ProgramEnd {
-    int exitCode;
+    int exitCode = 0;
+    std::string errorLocation; // where a run-time error happened; empty for a normal end or a halt
 };
 
 // The vectors the runtime takes over or that a program may change through it, saved at start-up and
@@ -23,20 +27,19 @@ constexpr auto savedVectorNumbers =
                                  0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x75});
 std::array<pc::FarAddress, savedVectorNumbers.size()> savedVectors;
 
-std::string errorLocation; // where a run-time error happened; empty for a plain halt
-
 // Conventional memory above the program, up to the video memory at A000h.
 constexpr std::uint32_t heapStart = 0x20000, heapEnd = 0xA0000;
 std::uint32_t heapNext = heapStart;
 
-void runExitChain() {
-    while (pc::Procedure procedure = exitProc) {
-        exitProc = nullptr;
-        try {
-            procedure();
-        } catch (const ProgramEnd&) {
-            // An exit procedure that halts only ends itself; the chain goes on.
-        }
+// Runs a part of the program (its main block, one exit procedure). A halt or run-time error ends only
+// that part and sets how the program ends, as each entry to the runtime's termination sets the exit code
+// and the error address anew: a halt clears the error an earlier run-time error left.
+template <typename Part>
+void runPart(ProgramEnd& end, Part part) {
+    try {
+        part();
+    } catch (ProgramEnd& ending) {
+        end = std::move(ending);
     }
 }
 
@@ -51,39 +54,39 @@ pc::FarAddress getMem(std::uint32_t size) {
 }
 
 void halt(int exitCode) {
-    throw ProgramEnd{exitCode};
+    throw ProgramEnd{exitCode, {}};
 }
 
 void runError(int code, std::source_location where) {
-    errorLocation =
-        std::filesystem::path(where.file_name()).filename().string() + ":" + std::to_string(where.line());
-    throw ProgramEnd{code};
+    throw ProgramEnd{code, std::filesystem::path(where.file_name()).filename().string() + ":" +
+                               std::to_string(where.line())};
 }
 
 int runProgram(pc::Procedure mainBlock) {
     exitProc = nullptr;
-    errorLocation.clear();
     heapNext = heapStart;
     for (std::size_t i = 0; i < savedVectorNumbers.size(); ++i)
         savedVectors[i] = pc::getVector(savedVectorNumbers[i]);
-    int exitCode = 0;
-    try {
+    ProgramEnd end;
+    runPart(end, [mainBlock] {
         startConsole();
         mainBlock();
-    } catch (const ProgramEnd& end) {
-        exitCode = end.exitCode;
+    });
+    // The exit chain: take the slot, empty it and call what it held, until it stays empty.
+    while (pc::Procedure procedure = exitProc) {
+        exitProc = nullptr;
+        runPart(end, procedure);
     }
-    runExitChain();
     abandonOpenFiles();
     for (std::size_t i = 0; i < savedVectorNumbers.size(); ++i)
         pc::setVector(savedVectorNumbers[i], savedVectors[i]);
-    if (!errorLocation.empty()) {
+    if (!end.errorLocation.empty()) {
         char message[96];
-        std::snprintf(message, sizeof message, "Runtime error %d at %s.\r\n", exitCode,
-                      errorLocation.c_str());
+        std::snprintf(message, sizeof message, "Runtime error %d at %s.\r\n", end.exitCode,
+                      end.errorLocation.c_str());
         writeUnchecked(message);
     }
-    return exitCode;
+    return end.exitCode;
 }
 
 } // namespace runtime
