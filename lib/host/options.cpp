@@ -25,6 +25,8 @@ ParseResult parseOptions(int argc, char** argv) {
             o.help = true;
         } else if (arg == "--version") {
             o.version = true;
+        } else if (arg == "--verbose") {
+            o.verbose = true;
         } else if (takeValue(arg, "--display", value)) {
             if (value == "window")
                 o.display = Display::window;
@@ -66,7 +68,7 @@ ParseResult parseOptions(int argc, char** argv) {
 std::string usageLine(const char* program) {
     return std::string("usage: ") + program +
            " [--display=window|terminal|none] [--speed=realtime|fast] [--audio=auto|none] [--record=FILE.wav]"
-           " [--keys=SCRIPT] [--screenshot=FILE.png] [--help] [--version]";
+           " [--keys=SCRIPT] [--screenshot=FILE.png] [--verbose] [--help] [--version]";
 }
 
 std::string helpText(const char* program, const char* description) {
@@ -87,6 +89,11 @@ std::string helpText(const char* program, const char* description) {
            "                                  emulated seconds pass, <shot:FILE.png> saves the screen,\n"
            "                                  <dump:FILE> writes the text framebuffer\n"
            "  --screenshot=FILE.png           the screen as shown when the program ends\n"
+           "  --verbose                       at the end, say on stderr what the program touched that this "
+           "PC\n"
+           "                                  does not model (a port nobody answers, a timer channel, a "
+           "BIOS\n"
+           "                                  function), each once with how often\n"
            "  --help, --version\n"
            "\n"
            "The exit code is the program's own.\n";

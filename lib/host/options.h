@@ -19,6 +19,7 @@ struct Options {
     std::string record;
     std::optional<std::string> keys;
     std::string screenshot;
+    bool verbose = false; // at the end, what the program touched that the PC does not model
     bool help = false;
     bool version = false;
 };

@@ -16,6 +16,7 @@
 #include "host/png.h"
 #include "host/sound_record.h"
 #include "host/text_screen_out.h"
+#include "host/unmodelled_report.h"
 #include "pc/devices/devices.h"
 #include "pc/devices/opl2_port.h"
 #include "pc/devices/vga.h"
@@ -229,6 +230,8 @@ int runDosProgram(int argc, char** argv, const ProgramInfo& info, pc::Procedure 
     bool screenLeftOnTerminal = frontEnd && frontEnd->finish();
     if (!screenLeftOnTerminal) std::fputs(screenAsText(::isatty(STDOUT_FILENO)).c_str(), stdout);
     std::fflush(stdout);
+    // Last, once the terminal is the shell's again, so that nothing draws over it.
+    if (options.verbose) std::fputs(unmodelledReport(info.name).c_str(), stderr);
     return exitCode;
 }
 

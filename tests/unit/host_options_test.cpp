@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "bios/bios.h"
 #include "bios/cp437.h"
 #include "host/key_script.h"
 #include "host/options.h"
+#include "host/run.h"
 #include "host/text_screen_out.h"
 #include "pc_fixture.h"
+#include "runtime/runtime.h"
 
 namespace {
 
@@ -18,7 +21,7 @@ host::ParseResult parse(std::vector<std::string> args) {
 
 TEST(HostOptionsTest, ParsesEveryOption) {
     auto r = parse({"--display=terminal", "--speed=fast", "--audio=none", "--record=a.wav", "--keys=<Enter>",
-                    "--screenshot=s.png"});
+                    "--screenshot=s.png", "--verbose"});
     ASSERT_EQ(r.error, "");
     EXPECT_EQ(r.options.display, host::Display::terminal);
     EXPECT_EQ(r.options.speed, pc::Speed::fast);
@@ -26,12 +29,16 @@ TEST(HostOptionsTest, ParsesEveryOption) {
     EXPECT_EQ(r.options.record, "a.wav");
     EXPECT_EQ(r.options.keys, "<Enter>");
     EXPECT_EQ(r.options.screenshot, "s.png");
+    EXPECT_TRUE(r.options.verbose);
     EXPECT_EQ(parse({}).options.speed, std::nullopt);
+    EXPECT_FALSE(parse({}).options.verbose);
+    for (const std::string& text : {host::usageLine("appform"), host::helpText("appform", "a form")})
+        EXPECT_NE(text.find("--verbose"), std::string::npos) << text;
 }
 
 TEST(HostOptionsTest, RejectsWhatItDoesNotKnow) {
-    for (const char* bad :
-         {"--display=tv", "--speed=slow", "--audio=loud", "--keys", "-x", "appform.cfg", "--display"})
+    for (const char* bad : {"--display=tv", "--speed=slow", "--audio=loud", "--keys", "-x", "appform.cfg",
+                            "--display", "--verbose=1"})
         EXPECT_NE(parse({bad}).error, "") << bad;
 }
 
@@ -91,6 +98,36 @@ TEST_F(ScreenOutTest, PlainTextLeavesOutTrailingBlanks) {
     std::string ansi = host::screenAsText(true);
     EXPECT_NE(ansi.find("\x1b[38;2;170;170;170m"), std::string::npos);
     EXPECT_NE(ansi.find("\x1b[0m"), std::string::npos);
+}
+
+// What the PC does not model, each thing once with how often, on stderr at the end of a run with
+// --verbose, and nothing without it.
+TEST(VerboseTest, ReportsWhatThePcDoesNotModel) {
+    auto touchUnmodelled = [] {
+        for (int i = 0; i < 3; ++i) pc::inPort(0x201); // a game port
+        pc::outPort(0x43, 0xB6);                       // the speaker's timer channel
+        bios::Regs r;
+        r.ax = 0x4F02; // a VESA mode set
+        bios::int10(r);
+        runtime::halt(4);
+    };
+    auto run = [&](std::vector<std::string> args) {
+        std::vector<char*> argv = {const_cast<char*>("appform")};
+        for (auto& a : args) argv.push_back(a.data());
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        int code = host::runDosProgram(int(argv.size()), argv.data(), {"appform", "a test"}, touchUnmodelled);
+        testing::internal::GetCapturedStdout();
+        return std::pair(code, testing::internal::GetCapturedStderr());
+    };
+    auto [code, errors] = run({"--display=none", "--verbose"});
+    EXPECT_EQ(code, 4);
+    EXPECT_EQ(errors, "appform: not modelled: INT 10h AX=4F02h, once\n"
+                      "appform: not modelled: port 0201h (read), 3 times\n"
+                      "appform: not modelled: timer channel 2, once\n");
+    auto [quietCode, quietErrors] = run({"--display=none"});
+    EXPECT_EQ(quietCode, 4);
+    EXPECT_EQ(quietErrors.find("not modelled"), std::string::npos) << quietErrors;
 }
 
 } // namespace
