@@ -84,7 +84,9 @@ int runProgram(pc::Procedure mainBlock) {
         char message[96];
         std::snprintf(message, sizeof message, "Runtime error %d at %s.\r\n", end.exitCode,
                       end.errorLocation.c_str());
-        writeUnchecked(message);
+        // A timer handler the program left hooked may halt while the message goes out: that halt is the
+        // program's end then, as it would enter the runtime's termination once more.
+        runPart(end, [&message] { writeUnchecked(message); });
     }
     return end.exitCode;
 }

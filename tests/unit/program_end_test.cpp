@@ -81,6 +81,19 @@ TEST_F(ProgramEndTest, HaltInTheTimerInterrupt) {
     EXPECT_NEAR(double(biosTicks() - before - 1), 18.2, 1.0);
 }
 
+// A handler still hooked when the program's last message goes out, halting there: the process does not
+// fall over, and that halt gives the exit code.
+TEST_F(ProgramEndTest, HaltInAHandlerLeftHookedAtTheVeryEnd) {
+    int code = runtime::runProgram([] {
+        pc::setVector(8, pc::codeAddress([] { runtime::halt(6); }));
+        pc::idleUntil(pc::pit().nextEventTime() - 30); // the next timer edge falls in the error message
+        runtime::runError(101);
+    });
+    EXPECT_EQ(code, 6);
+    EXPECT_TRUE(pc::interruptsEnabled());
+    EXPECT_EQ(pc::pic().inServiceBits(), 0);
+}
+
 namespace exitChain {
 
 std::string order;
