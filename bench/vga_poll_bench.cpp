@@ -1,9 +1,11 @@
-// Host cost of the VGA's input status register (3DAh), read the way the programs read it: a bare poll
-// loop that reads it again and again, the same poll with other bus work between the reads (so that no
-// read can be skipped ahead), and the wait for the start of a vertical retrace.
+// Host cost of the VGA's input status register (3DAh): the card's own answer to a read, one every port
+// access; and through the machine, read the way the programs read it: a bare poll loop that reads it
+// again and again, reads with other bus work between them (so that none can be skipped ahead), and the
+// wait for the start of a vertical retrace.
 #include <benchmark/benchmark.h>
 
 #include "bios/power_on.h"
+#include "pc/devices/vga.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
 
@@ -24,6 +26,19 @@ void reportRates(benchmark::State& state, pc::Ticks start, double readsPerIterat
     state.counters["emulated s/s"] =
         benchmark::Counter(pc::secondsFromTicks(pc::now() - start), benchmark::Counter::kIsRate);
 }
+
+// The card alone, asked at the moments a poll loop's reads come, one port access apart.
+void BM_StatusRegisterOfTheCard(benchmark::State& state) {
+    pc::Vga vga;
+    vga.powerOn();
+    pc::Ticks t = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(vga.readPort(inputStatusPort, t));
+        t += pc::portAccessTicks;
+    }
+    state.counters["reads/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_StatusRegisterOfTheCard);
 
 // `in al, dx` in a loop: one port access each, and time skipped ahead where the answer cannot change.
 void BM_StatusPollLoop(benchmark::State& state) {

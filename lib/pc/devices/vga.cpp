@@ -215,7 +215,19 @@ Ticks Vga::nextRetraceStart(Ticks now) const {
 
 // ---- ports --------------------------------------------------------------------------------------
 
+std::uint8_t Vga::readInputStatus(Ticks now) {
+    attributeFlipFlopData_ = false; // any read of the status register resets the flip-flop
+    std::uint8_t status = polledStatus(now);
+    std::uint64_t accesses = busAccessCount();
+    bool inARow = accesses == accessesAfterLastStatusRead_ + 1 && status == lastStatus_;
+    sameStatusReads_ = inARow ? sameStatusReads_ + 1 : 1;
+    lastStatus_ = status;
+    accessesAfterLastStatusRead_ = accesses;
+    return status;
+}
+
 std::uint8_t Vga::readPort(std::uint16_t port, Ticks now) {
+    if (port == 0x3DA) return readInputStatus(now); // the port that is polled, ahead of the others
     switch (port) {
     case 0x3C0: return attributeIndex_;
     case 0x3C1: return attributeIndex_ < attribute.size() ? attribute[attributeIndex_] : 0;
@@ -240,15 +252,6 @@ std::uint8_t Vga::readPort(std::uint16_t port, Ticks now) {
     case 0x3CF: return graphicsIndex_ < graphics_.size() ? graphics_[graphicsIndex_] : 0;
     case 0x3D4: return crtcIndex_;
     case 0x3D5: return crtcIndex_ < crtc.size() ? crtc[crtcIndex_] : 0;
-    case 0x3DA: {
-        attributeFlipFlopData_ = false; // any read of the status register resets the flip-flop
-        std::uint8_t status = polledStatus(now);
-        bool inARow = busAccessCount() == accessesAfterLastStatusRead_ + 1 && status == lastStatus_;
-        sameStatusReads_ = inARow ? sameStatusReads_ + 1 : 1;
-        lastStatus_ = status;
-        accessesAfterLastStatusRead_ = busAccessCount();
-        return status;
-    }
     default: return 0xFF;
     }
 }

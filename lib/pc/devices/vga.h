@@ -76,6 +76,7 @@ class Vga final : public Device {
     bool lineGraphics() const { return attribute[0x10] & 0x04; }
 
   private:
+    std::uint8_t readInputStatus(Ticks now);
     // The status register's bits as the raster gives them at `now`, from the cache below while `now` lies
     // in the ticks it holds for, else worked out afresh and cached with the tick of their next change.
     std::uint8_t polledStatus(Ticks now) {
