@@ -30,17 +30,10 @@ constexpr std::uint16_t programCodeSegment = 0x1000;
 class OpenBus final : public Device {
   public:
     std::uint8_t readPort(std::uint16_t port, Ticks) override {
-        note("read", port);
+        noteUnmodelledPort(port, false);
         return 0xFF;
     }
-    void writePort(std::uint16_t port, std::uint8_t, Ticks) override { note("write", port); }
-
-  private:
-    static void note(const char* kind, std::uint16_t port) {
-        char what[40];
-        std::snprintf(what, sizeof what, "port %04Xh (%s)", port, kind);
-        noteUnmodelled(what);
-    }
+    void writePort(std::uint16_t port, std::uint8_t, Ticks) override { noteUnmodelledPort(port, true); }
 };
 
 OpenBus openBus;
@@ -443,6 +436,12 @@ std::uint64_t busAccessCount() {
 void noteUnmodelled(const std::string& what) {
     ++m.unmodelled[what];
 }
+void noteUnmodelledPort(std::uint16_t port, bool isWrite) {
+    char what[40];
+    std::snprintf(what, sizeof what, "port %04Xh (%s)", port, isWrite ? "write" : "read");
+    noteUnmodelled(what);
+}
+
 const std::map<std::string, std::uint64_t>& unmodelledAccesses() {
     return m.unmodelled;
 }

@@ -119,6 +119,7 @@ void tracePorts(std::vector<PortAccess>* sink); // nullptr stops tracing
 // What the program touched that this PC does not model (a port nobody answers, a timer channel, a
 // BIOS function), with how often; reported by the host with --verbose.
 void noteUnmodelled(const std::string& what);
+void noteUnmodelledPort(std::uint16_t port, bool isWrite); // nobody answers it, or its device ignores it
 const std::map<std::string, std::uint64_t>& unmodelledAccesses();
 
 // Inside the platform: placing BIOS code at its fixed addresses, the attached host, and bus time that a

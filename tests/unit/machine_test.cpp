@@ -1,4 +1,6 @@
 #include <cstring>
+#include <map>
+#include <string>
 
 #include "bios/bios.h"
 #include "bios/data_area.h"
@@ -205,6 +207,29 @@ TEST_F(MachineTest, TracesPortAccessesInOrder) {
     EXPECT_EQ(trace[2].port, 0x389);
     EXPECT_LT(trace[0].time, trace[2].time);
     EXPECT_EQ(pc::opl2Port().registerValue(0x20), 0x01);
+}
+
+// Whatever the program touches that this PC does not model is noted, each thing with how often; what is
+// modelled is not.
+TEST_F(MachineTest, NotesWhatItDoesNotModel) {
+    for (int i = 0; i < 3; ++i) pc::inPort(0x201); // nobody on the bus: a game port
+    pc::outPort(0x3B4, 0x0E);                      // the monochrome CRT controller
+    pc::inPort(0x3C2);                             // the VGA's input status 0
+    pc::outPort(0x43, 0x54);                       // timer channel 1 (memory refresh)
+    pc::inPort(0x42);                              // timer channel 2 (the speaker)
+    bios::Regs r;
+    r.ax = 0x5500;
+    bios::int16(r);
+    pc::inPort(0x3DA); // modelled ones, for contrast
+    pc::outPort(0x3C8, 0);
+    pc::inPort(0x40);
+    const std::map<std::string, std::uint64_t> expected = {
+        {"port 0201h (read)", 3}, {"port 03B4h (write)", 1}, {"port 03C2h (read)", 1},
+        {"timer channel 1", 1},   {"timer channel 2", 1},    {"INT 16h AX=5500h", 1},
+    };
+    EXPECT_EQ(pc::unmodelledAccesses(), expected);
+    bios::powerOn();
+    EXPECT_TRUE(pc::unmodelledAccesses().empty()); // a fresh start forgets them
 }
 
 TEST_F(MachineTest, FastAndRealtimeGiveTheSameEmulatedTime) {

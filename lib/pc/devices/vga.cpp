@@ -252,7 +252,9 @@ std::uint8_t Vga::readPort(std::uint16_t port, Ticks now) {
     case 0x3CF: return graphicsIndex_ < graphics_.size() ? graphics_[graphicsIndex_] : 0;
     case 0x3D4: return crtcIndex_;
     case 0x3D5: return crtcIndex_ < crtc.size() ? crtc[crtcIndex_] : 0;
-    default: return 0xFF;
+    default: // the card's other registers (input status 0, feature control) are not modelled
+        noteUnmodelledPort(port, false);
+        return 0xFF;
     }
 }
 
@@ -321,7 +323,7 @@ void Vga::writePort(std::uint16_t port, std::uint8_t value, Ticks) {
         if (crtcIndex_ < crtc.size() && !(crtcIndex_ < 8 && (crtc[0x11] & 0x80) && crtcIndex_ != 7))
             crtc[crtcIndex_] = value;
         break;
-    default: break;
+    default: noteUnmodelledPort(port, true); break;
     }
 }
 
