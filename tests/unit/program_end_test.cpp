@@ -3,6 +3,7 @@
 // the runtime's rules give, the whole exit chain run, the interrupt flag set, nothing left in service at
 // the interrupt controller, and interrupts and events delivered as before.
 #include "bios/bios.h"
+#include "bios/data_area.h"
 #include "bios/keyboard.h"
 #include "pc/devices/devices.h"
 #include "pc_fixture.h"
@@ -13,8 +14,8 @@ namespace {
 using pc::Ticks;
 
 std::uint32_t biosTicks() {
-    return pc::peekWord(pc::biosDataSegment, 0x6C) | std::uint32_t(pc::peekWord(pc::biosDataSegment, 0x6E))
-                                                         << 16;
+    return bios::bda::readWord(bios::bda::timerTicks) |
+           std::uint32_t(bios::bda::readWord(bios::bda::timerTicks + 2)) << 16;
 }
 
 // What an exit procedure saw when it ran.
