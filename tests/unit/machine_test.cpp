@@ -217,15 +217,23 @@ TEST_F(MachineTest, NotesWhatItDoesNotModel) {
     pc::inPort(0x3C2);                             // the VGA's input status 0
     pc::outPort(0x43, 0x54);                       // timer channel 1 (memory refresh)
     pc::inPort(0x42);                              // timer channel 2 (the speaker)
+    pc::outPort(0x20, 0x11);                       // the interrupt controller's initialisation
     bios::Regs r;
     r.ax = 0x5500;
     bios::int16(r);
     pc::inPort(0x3DA); // modelled ones, for contrast
     pc::outPort(0x3C8, 0);
     pc::inPort(0x40);
+    pc::outPort(0x20, 0x20);
+    pc::outPort(0x20, 0x0B);
     const std::map<std::string, std::uint64_t> expected = {
-        {"port 0201h (read)", 3}, {"port 03B4h (write)", 1}, {"port 03C2h (read)", 1},
-        {"timer channel 1", 1},   {"timer channel 2", 1},    {"INT 16h AX=5500h", 1},
+        {"port 0201h (read)", 3},
+        {"port 03B4h (write)", 1},
+        {"port 03C2h (read)", 1},
+        {"timer channel 1", 1},
+        {"timer channel 2", 1},
+        {"INT 16h AX=5500h", 1},
+        {"interrupt controller command 11h", 1},
     };
     EXPECT_EQ(pc::unmodelledAccesses(), expected);
     bios::powerOn();

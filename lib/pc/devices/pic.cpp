@@ -1,5 +1,7 @@
 #include "pc/devices/pic.h"
 
+#include <cstdio>
+
 namespace pc {
 
 int Pic::pending() const {
@@ -34,6 +36,12 @@ void Pic::writePort(std::uint16_t port, std::uint8_t value, Ticks) {
         inService_ &= std::uint8_t(~(1u << (value & 7)));
     } else if ((value & 0x18) == 0x08 && (value & 0x02)) { // OCW3: which register a read of 20h gives
         readInService_ = value & 0x01;
+    } else {
+        // Initialisation (ICW1), priority rotation, special mask mode and the poll command are not
+        // modelled: the BIOS's set-up is what this controller keeps.
+        char what[48];
+        std::snprintf(what, sizeof what, "interrupt controller command %02Xh", value);
+        noteUnmodelled(what);
     }
 }
 
