@@ -211,6 +211,10 @@ void requestInterrupt(int irq) {
     updatePending();
 }
 
+void eventMoved() {
+    scheduleNextEvent();
+}
+
 void frameBegan() {
     // Lazily made output (the FM card's) catches up once a frame, so that its listeners hear time pass
     // while the program writes nothing (in realtime keepPace does it too).
@@ -313,9 +317,6 @@ void outPort(std::uint16_t port, std::uint8_t value) {
     if (m.trace) m.trace->push_back({m.now, port, value, true});
     Device* device = m.ports[port];
     device->writePort(port, value, m.now);
-    // A write may bring the device's next event closer (a new count). One that moves it away leaves the
-    // schedule early, which only costs a look at the devices when that moment comes.
-    m.nextEvent = std::min(m.nextEvent, device->nextEventTime());
     // Only the controller's own ports unmask a line or end an interrupt; a device that raises a line
     // says so through requestInterrupt.
     if (device == m.interruptControllerPorts) updatePending();

@@ -33,7 +33,8 @@ class Device {
     virtual Ticks pollSteadyUntil(std::uint16_t /*port*/, Ticks now) { return now; }
 
     // The next moment the device has something to do of its own accord, and doing it. The machine
-    // asks again after each of the device's events and port writes.
+    // asks again after each of the device's events; a device whose next event moves for another reason
+    // (a port write) says so with eventMoved().
     virtual Ticks nextEventTime() const { return never; }
     virtual void runEvent(Ticks /*due*/) {}
 
@@ -62,6 +63,8 @@ void plugDevice(Device& device, std::initializer_list<PortRange> ports);
 void plugInterruptController(InterruptController& controller);
 // A device raises an interrupt request line.
 void requestInterrupt(int irq);
+// A device's next event has moved other than by its own event (a new count loaded, a count stopped).
+void eventMoved();
 // A device has begun a new frame on the monitor: the moment the host shows it and looks at its input.
 void frameBegan();
 

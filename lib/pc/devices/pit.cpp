@@ -17,6 +17,7 @@ void Pit::start(Ticks now) {
     period_ = Ticks(divisor_) * ticksPerClock;
     nextEdge_ = countStart_ + period_;
     running_ = true;
+    eventMoved();
 }
 
 bool Pit::outputLow(Ticks now) const {
@@ -67,6 +68,7 @@ void Pit::writePort(std::uint16_t port, std::uint8_t value, Ticks now) {
         accessMode_ = std::uint8_t(access);
         running_ = false;
         nextEdge_ = never;
+        eventMoved();
         waitingForHighByte_ = false;
         if (wasLow) requestInterrupt(0);
         return;
