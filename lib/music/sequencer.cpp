@@ -13,8 +13,9 @@ std::array<std::uint16_t, channelCount> portaTarget;
 
 namespace {
 
-constexpr std::uint8_t lastBit = 0x80; // last stored line / last entry of a line; a jump in the order list
-constexpr std::uint8_t keyOffNote = 15;
+constexpr std::uint8_t lastBit = 0x80; // of a line byte: the pattern's last stored line; of a channel byte:
+                                       // the line's last entry
+constexpr std::uint8_t jumpBit = 0x80; // of an order entry
 // 128 jump targets exist: a chain of more jumps than that runs in a cycle and never reaches a pattern.
 constexpr int jumpLimit = 128;
 
@@ -71,7 +72,7 @@ void breakToLine(std::uint8_t line) {
     while (patternPos != none && (moduleByte(patternPos) & 0x7F) < line) patternPos = lineAfter(patternPos);
 }
 
-// Step 4 of a tick: the stored line due now, if any. Gives the pattern break it ran into, or noBreak.
+// The stored line due now, if there is one, played; gives the pattern break it ran into, or noBreak.
 int playDueLine() {
     if (patternPos == none || (moduleByte(patternPos) & 0x7F) != currentLine) return noBreak;
     const bool lastLine = moduleByte(patternPos) & lastBit;
@@ -120,7 +121,7 @@ void playerTick() {
 void nextOrder() {
     if (++orderPos >= orderLength) orderPos = 0;
     std::uint8_t entry = moduleByte(orderStart + orderPos);
-    for (int jumps = 0; entry & lastBit; ++jumps) {
+    for (int jumps = 0; entry & jumpBit; ++jumps) {
         if (jumps == jumpLimit) { // a cycle of jumps: 64 silent lines, and then the same again
             patternPos = none;
             return;
