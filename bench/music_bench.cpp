@@ -1,6 +1,7 @@
 // The music player's cost: a tune played on the emulated PC in fast mode (the player in the timer
 // interrupt, the interrupts and port accesses, and the FM chip making its samples), beside the chip alone
-// making the same samples from the same register writes, captured from the port trace of the same run.
+// making the same samples from the same register writes, captured from the port trace of one run and
+// checked against every timed run.
 //   Music/TunePlayed  counters: emulated seconds per host second of the whole run and of the chip alone,
 //                     and how much the player, the interrupts and the port accesses add to the chip's time
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// OPL2 register access: the paced write, and pitch, volume, instruments, silence and modes on top of it.
 #include "music/opl.h"
 
 #include "pc/pc.h"

@@ -1,3 +1,5 @@
+// The sequencer's tick: lines read from the module in place, entries played, breaks and the order list
+// followed, and the continuous effects run on every tick.
 #include "music/sequencer.h"
 
 #include "music/tick_rate.h"

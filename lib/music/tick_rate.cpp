@@ -1,3 +1,4 @@
+// Stopping a tune, and timer channel 0 switched between 50 Hz and the standard 18.2 Hz.
 #include "music/tick_rate.h"
 
 #include "music/opl.h"

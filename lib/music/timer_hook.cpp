@@ -1,3 +1,4 @@
+// The player hooked into vector 8 and the exit chain, its interrupt handler, and its removal.
 #include "music/timer_hook.h"
 
 #include "music/sequencer.h"

@@ -1,3 +1,4 @@
+// startTune: a RAD v1 module checked, indexed in place and set playing.
 #include "music/tune.h"
 
 #include "music/opl.h"

@@ -1,7 +1,5 @@
 // The player in the timer interrupt: installation, the handler's tick and its passing on of interrupts
 // at the standard rate, and the exit hook after every way a program can end.
-#include <functional>
-
 #include "bios/keyboard.h"
 #include "music_fixture.h"
 #include "runtime/runtime.h"
