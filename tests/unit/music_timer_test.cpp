@@ -202,6 +202,43 @@ TEST_F(MusicTimerTest, EveryWayOutLeavesThePcAsThePlayerFoundIt) {
     }
 }
 
+// Answers the timer's ports in front of the PIT and notes whether interrupts were enabled at each write.
+class TimerPortWatch final : public pc::Device {
+  public:
+    std::vector<bool> interruptsEnabledAtWrite;
+    std::uint8_t readPort(std::uint16_t port, pc::Ticks now) override {
+        return pc::pit().readPort(port, now);
+    }
+    void writePort(std::uint16_t port, std::uint8_t value, pc::Ticks now) override {
+        interruptsEnabledAtWrite.push_back(pc::interruptsEnabled());
+        pc::pit().writePort(port, value, now);
+    }
+    // The PIT runs its own events; the bus only needs to know when the next one comes.
+    pc::Ticks nextEventTime() const override { return pc::pit().nextEventTime(); }
+};
+
+TEST_F(MusicTimerTest, TheTimerIsReprogrammedOnlyWithInterruptsDisabled) {
+    TimerPortWatch watch;
+    pc::plugDevice(watch, {{0x40, 0x43}});
+    ModuleBuilder standard;
+    standard.flags = 0x46;
+    static std::vector<std::uint8_t> fast, slow;
+    fast = fastTune();
+    slow = standard.build();
+    EXPECT_EQ(runtime::runProgram([] {
+                  music::installPlayer();
+                  music::startTune(fast);
+                  pc::idleUntil(pc::now() + pc::ticksFromSeconds(0.5));
+                  music::startTune(slow);
+                  music::startTune(fast);
+              }),
+              0);
+    // Fast, standard, fast, and the standard rate back at the end: four times command and divisor.
+    EXPECT_EQ(watch.interruptsEnabledAtWrite, std::vector<bool>(12, false));
+    EXPECT_TRUE(pc::interruptsEnabled());
+    EXPECT_NEAR(biosTicksDuring(2), 36, 1); // and the PIT behind the watch runs at the standard rate
+}
+
 TEST_F(MusicTimerTest, RemovalPutsBackTheVectorItFoundWhoeverHookedItSince) {
     const pc::FarAddress bios = pc::getVector(8);
     EXPECT_EQ(runtime::runProgram([] {
