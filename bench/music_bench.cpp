@@ -2,14 +2,17 @@
 // interrupt, the interrupts and port accesses, and the FM chip making its samples), beside the chip alone
 // making the same samples from the same register writes, captured from the port trace of one run and
 // checked against every timed run.
-//   Music/TunePlayed  counters: emulated seconds per host second of the whole run and of the chip alone,
-//                     and how much the player, the interrupts and the port accesses add to the chip's time
+//   Music/TunePlayed/<tune>  for a busy nine-channel test module and the two built-in tunes; counters:
+//                     emulated seconds per host second of the whole run and of the chip alone, and how
+//                     much the player, the interrupts and the port accesses add to the chip's time
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdint>
 #include <vector>
 
+#include "adintro/tune.h"
+#include "appform/tune.h"
 #include "bios/power_on.h"
 #include "music/timer_hook.h"
 #include "music/tune.h"
@@ -129,8 +132,8 @@ double secondsOf(auto work) {
 // the runs are deterministic, so every timed run makes the same samples from the same writes, which
 // is checked. Each iteration times one whole run and one rendering by the chip alone, one after the
 // other, and the best of each is reported, the machine being shared.
-void tunePlayed(benchmark::State& state) {
-    tune = testModule();
+void tunePlayed(benchmark::State& state, std::vector<std::uint8_t> module) {
+    tune = std::move(module);
     pc::attachHost(nullptr);
     pc::setSpeed(pc::Speed::fast);
     // The player's shadows and effect state live on from run to run, as a program's data would from
@@ -161,6 +164,19 @@ void tunePlayed(benchmark::State& state) {
     state.counters["added_percent"] = 100 * (bestWhole - bestChip) / bestChip;
     state.counters["fm_writes_per_emulated_s"] = double(writes.size()) / emulated;
 }
-BENCHMARK(tunePlayed)->Name("Music/TunePlayed")->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK_CAPTURE(tunePlayed, testModule, testModule())
+    ->Name("Music/TunePlayed/testModule")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+BENCHMARK_CAPTURE(tunePlayed, appformTune,
+                  std::vector<std::uint8_t>(std::begin(appform::appformTune), std::end(appform::appformTune)))
+    ->Name("Music/TunePlayed/appformTune")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+BENCHMARK_CAPTURE(tunePlayed, introTune,
+                  std::vector<std::uint8_t>(std::begin(adintro::introTune), std::end(adintro::introTune)))
+    ->Name("Music/TunePlayed/introTune")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 } // namespace
