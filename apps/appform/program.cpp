@@ -1,10 +1,14 @@
 #include "program.h"
 
 #include "menu.h"
+#include "music/tick_rate.h"
+#include "music/timer_hook.h"
+#include "music/tune.h"
 #include "runtime/runtime.h"
 #include "screen/palette.h"
 #include "screen/text_mode.h"
 #include "screen/text_screen.h"
+#include "tune.h"
 
 namespace appform {
 
@@ -16,6 +20,8 @@ constexpr const char* creditLine = "VyO appform - the application form of the Ve
 
 void appformProgram() {
     screen::initTextScreen();
+    music::installPlayer();
+    music::startTune(appformTune); // the form goes on whatever the result
 
     do {
         screen::savePalette();
@@ -30,7 +36,8 @@ void appformProgram() {
     screen::showCursor();
     runtime::writeln(creditLine);
     screen::fadeIn();
-    runtime::halt(0);
+    music::stopTune();
+    runtime::halt(0); // the player's exit hook then puts the timer back
 }
 
 } // namespace appform

@@ -30,17 +30,30 @@ expect_eq "$(dd if=a.wav bs=1 skip=36 count=4 2>/dev/null)" data "data tag"
 expect_eq "$(u32 a.wav 40)" $((size - 44)) "data size"
 
 # The length follows emulated time: the same script with two more seconds of waiting is two seconds
-# (99,432 samples) longer, give or take the frame in which the program next looks at the keyboard.
+# (99,432 samples) longer, give or take the frame in which the program next looks at the keyboard and
+# the few frames of the closing fades whose retrace the tune's timer interrupt hides (as on the PC, a
+# handler that runs across the start of a retrace makes a fade wait for the next one).
 "$APPFORM" --display=none --speed=fast --record=c.wav --keys='<wait:3><Up><Enter>' >/dev/null \
   || fail "longer run"
 a=$(frames a.wav) c=$(frames c.wav)
 echo "recorded $a samples ($(awk -v n="$a" 'BEGIN { printf "%.3f", n / 49716 }') s) and $c samples"
 [ "$a" -gt 49716 ] || fail "a run with a second of waiting recorded only $a samples"
 diff=$((c - a - 99432))
-[ "${diff#-}" -le 710 ] || fail "two more seconds of waiting recorded $((c - a)) more samples, not 99432"
+[ "${diff#-}" -le $((6 * 710)) ] || fail "two more seconds of waiting recorded $((c - a)) more samples, not 99432"
 
-# The program plays no music yet: what the chip gives is silence, all of it.
-[ -z "$(tail -c +45 a.wav | tr -d '\0' | head -c 1)" ] || fail "the silent chip recorded something"
+# The tune plays from the start to the program's end: sound in every half second of the recording but
+# the last, no sample clipped; and the recording ends after the chip was silenced: its last samples
+# hold still but for the output stage's slow decay towards 0.
+tail -c +45 c.wav | od -An -td2 -v -w2 | awk -v rate=49716 '
+  { s = $1 + 0; n++; if (s >= 32767 || s <= -32768) clipped++; v[n] = s
+    if (s > 512 || s < -512) loud[int((n - 1) / (rate / 2))] = 1 }
+  END {
+    halves = int(n / (rate / 2))
+    for (h = 0; h < halves - 1; h++) if (!loud[h]) { print "silent half second " h; exit 1 }
+    if (clipped) { print clipped " clipped samples"; exit 1 }
+    for (i = n - 299; i <= n; i++) if (v[i] - v[i - 1] > 2 || v[i - 1] - v[i] > 2) { print "still playing at the end"; exit 1 }
+    if (v[n] * v[n] > v[n - 300] * v[n - 300]) { print "the end does not decay"; exit 1 }
+  }' >check.txt || fail "the recorded tune: $(cat check.txt)"
 
 # A file that cannot be created: a message naming the program, a non-zero exit, and no run.
 set +e
