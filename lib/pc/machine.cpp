@@ -51,7 +51,6 @@ struct Machine {
 
     Ticks nextEvent = never;
     bool inEvents = false;
-    std::uint64_t busAccesses = 0;
 
     std::unordered_map<std::uint32_t, Procedure> code;
     std::unordered_map<Procedure, FarAddress> addressOf;
@@ -163,7 +162,7 @@ inline void spend(Ticks cost) {
 }
 
 inline void busAccess() {
-    ++m.busAccesses;
+    ++detail::busAccesses;
 }
 
 // Jump the clock forward to `t` (not past the next event), as a CPU that spins until then would.
@@ -390,6 +389,7 @@ void resetMachine() {
     m.host = host;
     m.speed = speed;
     m.trace = trace;
+    detail::busAccesses = 0;
     anchorWallClock();
 }
 
@@ -430,9 +430,7 @@ void tracePorts(std::vector<PortAccess>* sink) {
     m.trace = sink;
 }
 
-std::uint64_t busAccessCount() {
-    return m.busAccesses;
-}
+std::uint64_t detail::busAccesses = 0;
 
 void noteUnmodelled(const std::string& what) {
     ++m.unmodelled[what];

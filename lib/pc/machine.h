@@ -108,7 +108,13 @@ void catchUpDevices();
 
 // Counts every access to the bus (ports, video memory, waits): a device can tell from it whether the
 // CPU did anything else between two of its reads.
-std::uint64_t busAccessCount();
+// (Inline: the VGA asks at every read of its status register.)
+namespace detail {
+extern std::uint64_t busAccesses;
+}
+inline std::uint64_t busAccessCount() {
+    return detail::busAccesses;
+}
 
 // For tests: every port access, in order.
 struct PortAccess {
