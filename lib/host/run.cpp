@@ -30,6 +30,8 @@ namespace {
 
 constexpr double patienceSeconds = 10; // how long a used-up script lets the program wait for a key
 
+const AudioOutput* activeAudio = nullptr; // the sound card of the run in progress
+
 bool saveScreenshot(const std::string& path) {
     pc::Frame frame;
     pc::renderFrame(pc::vga(), pc::memoryBase(), pc::vga().frameNumber(pc::now()), frame);
@@ -168,6 +170,10 @@ int runDosProgram(int argc, char** argv, const ProgramInfo& info, pc::Procedure 
         std::printf("%s %s\n", info.name, VYO_VERSION);
         return 0;
     }
+    return runOnPc(options, info, mainBlock);
+}
+
+int runOnPc(const Options& options, const ProgramInfo& info, pc::Procedure mainBlock) {
     ParsedScript script;
     if (options.keys) {
         script = parseKeyScript(*options.keys);
@@ -191,8 +197,9 @@ int runDosProgram(int argc, char** argv, const ProgramInfo& info, pc::Procedure 
     // The sound card only keeps pace with emulated time in realtime; a fast run is heard by nobody (a
     // recording takes the chip's samples whatever the speed). It is looked for before the front end
     // opens, so that a word about it is not drawn over by the terminal's picture.
+    bool watched = info.showsScreen && options.display != Display::none;
     bool mayRunInRealtime =
-        options.speed ? *options.speed == pc::Speed::realtime : options.display != Display::none;
+        options.speed ? *options.speed == pc::Speed::realtime : watched || !info.showsScreen;
     std::unique_ptr<AudioOutput> audio;
     if (mayRunInRealtime && options.audio == Audio::automatic) {
         std::string error;
@@ -201,9 +208,9 @@ int runDosProgram(int argc, char** argv, const ProgramInfo& info, pc::Procedure 
             std::fprintf(stderr, "%s: no sound card (%s); running silent\n", info.name, error.c_str());
     }
 
-    std::unique_ptr<FrontEnd> frontEnd =
-        options.display == Display::none ? nullptr : openFrontEnd(options.display, info.name);
-    pc::Speed speed = options.speed.value_or(frontEnd ? pc::Speed::realtime : pc::Speed::fast);
+    std::unique_ptr<FrontEnd> frontEnd = watched ? openFrontEnd(options.display, info.name) : nullptr;
+    bool heard = !info.showsScreen && audio;
+    pc::Speed speed = options.speed.value_or(frontEnd || heard ? pc::Speed::realtime : pc::Speed::fast);
     if (speed != pc::Speed::realtime) audio.reset();
 
     // Without a screen nobody can type, so a missing script is a script that is used up at once.
@@ -212,7 +219,8 @@ int runDosProgram(int argc, char** argv, const ProgramInfo& info, pc::Procedure 
     bios::powerOn();
     if (recording) pc::opl2Port().addListener(recording.get());
     if (audio) pc::opl2Port().addListener(&audio->sink());
-    showShellPrompt(info.name);
+    activeAudio = audio.get();
+    if (info.showsScreen) showShellPrompt(info.name);
     pc::attachHost(&surroundings);
     pc::setSpeed(speed);
 
@@ -222,17 +230,23 @@ int runDosProgram(int argc, char** argv, const ProgramInfo& info, pc::Procedure 
     pc::opl2Port().catchUp(pc::now()); // what the chip played up to the program's last moment
     if (recording) pc::opl2Port().removeListener(recording.get());
     if (audio) pc::opl2Port().removeListener(&audio->sink());
+    activeAudio = nullptr;
     audio.reset(); // lets the last of it play out
     std::string recordError;
     if (recording && !recording->finish(&recordError))
         std::fprintf(stderr, "%s: the recording is incomplete: %s\n", info.name, recordError.c_str());
     if (!options.screenshot.empty()) saveScreenshot(options.screenshot);
     bool screenLeftOnTerminal = frontEnd && frontEnd->finish();
-    if (!screenLeftOnTerminal) std::fputs(screenAsText(::isatty(STDOUT_FILENO)).c_str(), stdout);
+    if (info.showsScreen && !screenLeftOnTerminal)
+        std::fputs(screenAsText(::isatty(STDOUT_FILENO)).c_str(), stdout);
     std::fflush(stdout);
     // Last, once the terminal is the shell's again, so that nothing draws over it.
     if (options.verbose) std::fputs(unmodelledReport(info.name).c_str(), stderr);
     return exitCode;
+}
+
+bool soundCardPlays() {
+    return activeAudio != nullptr;
 }
 
 } // namespace host

@@ -2,6 +2,7 @@
 // program run under the console runtime to its exit code.
 #pragma once
 
+#include "host/options.h"
 #include "pc/pc.h"
 
 namespace host {
@@ -9,8 +10,19 @@ namespace host {
 struct ProgramInfo {
     const char* name;
     const char* description;
+    // A program that is only heard (radplay) has no front end and leaves no screen behind, and it runs
+    // in realtime by default exactly when the sound card plays.
+    bool showsScreen = true;
 };
 
+// Parses the host options from the command line, then runs the program as runOnPc does.
 int runDosProgram(int argc, char** argv, const ProgramInfo& info, pc::Procedure mainBlock);
+
+// Powers on the PC, presents it as `options` say (front end, sound card, recording) and runs the program
+// under the console runtime to its exit code. For a program with a command line of its own.
+int runOnPc(const Options& options, const ProgramInfo& info, pc::Procedure mainBlock);
+
+// While a program runs: whether the sound card plays what the FM chip makes.
+bool soundCardPlays();
 
 } // namespace host

@@ -1,0 +1,173 @@
+// The walk of a module from outside, field by field, in the order the format lays them out: the header,
+// the description, the instrument list, the order list, the pattern table and every stored pattern.
+#include "module_check.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace radplay {
+
+namespace {
+
+constexpr std::size_t headerSize = 18;
+constexpr std::size_t flagsOffset = 17;
+constexpr std::uint8_t version = 0x10;
+constexpr std::uint8_t descriptionFlag = 0x80;
+constexpr int instrumentRegisterBytes = 11;
+constexpr int highestInstrument = 31;
+constexpr int patternCount = 32;
+constexpr int linesPerPattern = 64;
+constexpr int highestChannel = 8;
+// On a line byte: the pattern's last stored line; on a channel byte: the line's last entry.
+constexpr std::uint8_t lastFlag = 0x80;
+constexpr std::uint8_t jumpFlag = 0x80;
+
+std::string str(std::size_t n) {
+    return std::to_string(n);
+}
+
+using Bytes = std::span<const std::uint8_t>;
+
+std::string hex(std::uint8_t value) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    return std::string("0x") + digits[value >> 4] + digits[value & 15];
+}
+
+// `count` bytes of `what` from `at` must lie inside the file.
+std::optional<ModuleDefect> need(Bytes m, std::size_t at, std::size_t count, const std::string& what) {
+    if (at + count <= m.size()) return std::nullopt;
+    return ModuleDefect{what + " runs past the end of the file (" + str(m.size()) + " bytes)", at};
+}
+
+std::optional<ModuleDefect> instruments(Bytes m, std::size_t& p) {
+    for (;;) {
+        if (auto d = need(m, p, 1, "the instrument list")) return d;
+        const std::uint8_t number = m[p];
+        if (number == 0) break;
+        if (number > highestInstrument)
+            return ModuleDefect{"instrument number " + str(number) + " in the instrument list, not 1 to 31",
+                                p};
+        if (auto d = need(m, p, 1 + instrumentRegisterBytes, "instrument " + str(number) + "'s record"))
+            return d;
+        p += 1 + instrumentRegisterBytes;
+    }
+    ++p;
+    return std::nullopt;
+}
+
+std::optional<ModuleDefect> orderList(Bytes m, std::size_t& p) {
+    if (auto d = need(m, p, 1, "the order list's length")) return d;
+    const std::size_t length = m[p];
+    if (length == 0) return ModuleDefect{"the order list is empty", p};
+    const std::size_t orderStart = p + 1;
+    if (auto d = need(m, orderStart, length, "the order list")) return d;
+    std::span<const std::uint8_t> order = m.subspan(orderStart, length);
+    for (std::size_t i = 0; i < length; ++i) {
+        const std::size_t at = orderStart + i;
+        const std::uint8_t entry = order[i];
+        if (!(entry & jumpFlag)) {
+            if (entry >= patternCount)
+                return ModuleDefect{
+                    "order position " + str(i) + " names pattern " + str(entry) + ", not 0 to 31", at};
+            continue;
+        }
+        // Playback starts with the first entry taken as a pattern, never as a jump.
+        if (i == 0)
+            return ModuleDefect{"the first order entry is a jump, where playback needs a pattern", at};
+        const std::size_t target = entry & ~jumpFlag;
+        if (target >= length)
+            return ModuleDefect{"order position " + str(i) + " jumps to position " + str(target) +
+                                    ", beyond the list's " + str(length) + " entries",
+                                at};
+    }
+    // Every jump must lead to a pattern after a few more jumps at most: the sequencer follows them
+    // inside the timer interrupt. A chain that comes back to a jump it passed goes round for ever.
+    for (std::size_t i = 0; i < length; ++i) {
+        std::vector<bool> passed(length, false);
+        for (std::size_t at = i; order[at] & jumpFlag; at = order[at] & ~jumpFlag) {
+            if (passed[at])
+                return ModuleDefect{"the jumps from order position " + str(i) +
+                                        " go round in a cycle that never reaches a pattern",
+                                    orderStart + i};
+            passed[at] = true;
+        }
+    }
+    p = orderStart + length;
+    return std::nullopt;
+}
+
+// The stored lines of one pattern, as far as the sequencer can read them: up to the line marked last,
+// or up to line 63, after which the pattern ends whatever follows.
+std::optional<ModuleDefect> pattern(Bytes m, int n, std::size_t p) {
+    const std::string name = "pattern " + str(std::size_t(n));
+    int previous = -1;
+    for (;;) {
+        if (auto d = need(m, p, 1, name + "'s next line")) return d;
+        const std::uint8_t lineByte = m[p];
+        const int line = lineByte & ~lastFlag;
+        if (line >= linesPerPattern)
+            return ModuleDefect{name + " stores line " + str(std::size_t(line)) + ", beyond line 63", p};
+        if (line <= previous)
+            return ModuleDefect{name + " stores line " + str(std::size_t(line)) + " after line " +
+                                    str(std::size_t(previous)) + ", where lines must ascend",
+                                p};
+        const std::string where = name + ", line " + str(std::size_t(line));
+        ++p;
+        for (;;) {
+            if (auto d = need(m, p, 3, where + ": an entry")) return d;
+            const std::uint8_t channelByte = m[p];
+            const int channel = channelByte & ~lastFlag;
+            if (channel > highestChannel)
+                return ModuleDefect{where + ": channel " + str(std::size_t(channel)) + ", not 0 to 8", p};
+            const bool hasParameter = (m[p + 2] & 0x0F) != 0;
+            if (hasParameter)
+                if (auto d = need(m, p, 4, where + ": an entry")) return d;
+            p += hasParameter ? 4 : 3;
+            if (channelByte & lastFlag) break;
+        }
+        if ((lineByte & lastFlag) || line == linesPerPattern - 1) return std::nullopt;
+        previous = line;
+    }
+}
+
+std::optional<ModuleDefect> patterns(Bytes m, std::size_t tableStart) {
+    if (auto d = need(m, tableStart, 2 * patternCount, "the pattern table")) return d;
+    for (int n = 0; n < patternCount; ++n) {
+        const std::size_t entry = tableStart + 2 * std::size_t(n);
+        const std::size_t start = m[entry] | std::size_t(m[entry + 1]) << 8;
+        if (start == 0) continue; // not stored: 64 empty lines
+        if (start >= m.size())
+            return ModuleDefect{"pattern " + str(n) + " starts at byte " + str(start) +
+                                    ", outside the file (" + str(m.size()) + " bytes)",
+                                entry};
+        if (auto d = pattern(m, n, start)) return d;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<ModuleDefect> checkModule(std::span<const std::uint8_t> m) {
+    if (m.empty()) return ModuleDefect{"the file is empty", 0};
+    if (m.size() > maxModuleSize)
+        return ModuleDefect{"the file is larger than 64 KiB, more than a module's 16-bit offsets reach",
+                            maxModuleSize};
+    if (m.size() < 4 || std::memcmp(m.data(), "RAD ", 4) != 0)
+        return ModuleDefect{"no RAD signature (a module starts with \"RAD \")", 0};
+    if (auto d = need(m, 0, headerSize, "the header")) return d;
+    if (m[16] != version)
+        return ModuleDefect{"version byte " + hex(m[16]) + ", only version 1 (0x10) plays", 16};
+
+    std::size_t p = headerSize;
+    if (m[flagsOffset] & descriptionFlag) {
+        const std::uint8_t* end = std::find(m.data() + p, m.data() + m.size(), 0);
+        if (end == m.data() + m.size()) return ModuleDefect{"the description has no 0 byte to end it", p};
+        p = std::size_t(end - m.data()) + 1;
+    }
+    if (auto d = instruments(m, p)) return d;
+    if (auto d = orderList(m, p)) return d;
+    return patterns(m, p);
+}
+
+} // namespace radplay

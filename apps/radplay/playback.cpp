@@ -1,0 +1,122 @@
+// The player program: the tune plays in the timer interrupt, the main block waits as a DOS program
+// waits in HLT, and a hook in front of the player's timer handler sees every tick the sequencer makes.
+#include "playback.h"
+
+#include <algorithm>
+#include <bitset>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+#include "host/run.h"
+#include "music/player.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
+#include "runtime/runtime.h"
+
+namespace radplay {
+
+std::span<const std::uint8_t> moduleFile;
+std::optional<double> stopAfterSeconds;
+std::optional<int> stopAfterLoops;
+bool recording = false;
+bool showProgress = false;
+volatile std::sig_atomic_t stopSignal = 0;
+Position playing;
+
+namespace {
+
+constexpr std::uint8_t timerVector = 8;
+constexpr int lastLine = 63;
+
+pc::FarAddress moduleAddress;
+pc::FarAddress playerTimerHandler; // what the hook chains to
+std::bitset<256> positionsPlayed;  // in the loop in progress
+int loopLimit = 0;                 // 0: none
+bool loopsUp = false;
+
+int patternAt(int orderPosition) {
+    return pc::farPtr(moduleAddress)[music::orderStart + orderPosition];
+}
+
+// Placed in the timer vector in front of the player's handler. A line is read on a tick that starts
+// with the tick counter at 0; the order position has moved on after it when the line broke the pattern
+// (the counter is then reloaded with the whole speed, not the speed less one) or was line 63.
+void watchTick() {
+    const bool lineDue = music::tunePlaying && music::tickCounter == 0;
+    const int position = music::orderPos, line = music::currentLine;
+    pc::callFar(playerTimerHandler);
+    if (!lineDue) return;
+    playing.orderPosition = position;
+    playing.pattern = patternAt(position);
+    playing.line = line;
+    if (music::tickCounter != music::speed && line != lastLine) return;
+    // A loop: the position wrapped round to the start, or jumped back to one this loop has played.
+    const bool wrapped = position + 1 >= music::orderLength;
+    if (wrapped || positionsPlayed[music::orderPos]) {
+        ++playing.loops;
+        positionsPlayed.reset();
+        if (loopLimit != 0 && playing.loops >= loopLimit) {
+            music::stopTune(); // before the repeat is heard
+            loopsUp = true;
+        }
+    }
+    positionsPlayed[music::orderPos] = true;
+}
+
+// The status line, redrawn at most ten times a second of the host's time: in fast mode the sequencer
+// would otherwise move on faster than a terminal could show it.
+void showPosition(pc::Ticks elapsed, bool force) {
+    using Clock = std::chrono::steady_clock;
+    static Clock::time_point shown;
+    const Clock::time_point now = Clock::now();
+    if (!force && now - shown < std::chrono::milliseconds(100)) return;
+    shown = now;
+    const double seconds = pc::secondsFromTicks(elapsed);
+    const int minutes = int(seconds / 60);
+    std::fprintf(stderr, "\rorder %d/%d  pattern %d  line %d  %d:%04.1f\033[K", playing.orderPosition,
+                 int(music::orderLength), playing.pattern, playing.line, minutes, seconds - minutes * 60);
+    std::fflush(stderr);
+}
+
+void setTimerVector(pc::FarAddress handler) {
+    pc::disableInterrupts();
+    pc::setVector(timerVector, handler);
+    pc::enableInterrupts();
+}
+
+} // namespace
+
+void playModule() {
+    moduleAddress = runtime::getMem(std::uint32_t(moduleFile.size()));
+    std::memcpy(pc::farPtr(moduleAddress), moduleFile.data(), moduleFile.size());
+    const bool endless = stopAfterSeconds || (host::soundCardPlays() && !recording);
+    loopLimit = stopAfterLoops.value_or(endless ? 0 : 1);
+    loopsUp = false;
+    playing = {};
+    positionsPlayed.reset();
+    positionsPlayed[0] = true;
+
+    music::installPlayer();
+    if (music::startTune(moduleAddress) != 0) runtime::halt(1); // a checked module always starts
+    playing.pattern = patternAt(0);
+    playerTimerHandler = pc::getVector(timerVector);
+    setTimerVector(pc::codeAddress(watchTick));
+
+    const pc::Ticks start = pc::now();
+    const pc::Ticks end = stopAfterSeconds ? start + pc::ticksFromSeconds(*stopAfterSeconds) : pc::never;
+    while (!loopsUp && !stopSignal && pc::now() < end) {
+        pc::idleUntil(std::min(pc::nextEventTime(), end)); // interrupts are taken on the way
+        if (showProgress) showPosition(pc::now() - start, false);
+    }
+    if (showProgress) {
+        showPosition(pc::now() - start, true);
+        std::fputs("\r\033[K", stderr); // the line made room for what comes after
+    }
+
+    setTimerVector(playerTimerHandler);
+    music::stopTune();
+    runtime::halt(stopSignal ? 128 + stopSignal : 0);
+}
+
+} // namespace radplay

@@ -1,0 +1,33 @@
+// radplay's program on the emulated PC: it loads the module into conventional memory, installs the
+// player and starts the tune, watches the sequencer from a timer hook of its own placed in front of the
+// player's, and ends the tune when its time or its loops are up, or when the user interrupts it.
+#pragma once
+
+#include <csignal>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+namespace radplay {
+
+// What main hands the program before it runs.
+extern std::span<const std::uint8_t> moduleFile; // a module that has passed checkModule
+extern std::optional<double> stopAfterSeconds;
+extern std::optional<int> stopAfterLoops; // unset: once when nobody listens at the sound card, else never
+extern bool recording;
+extern bool showProgress;                     // the status line on stderr
+extern volatile std::sig_atomic_t stopSignal; // set by a signal handler: end now, exit code 128 + it
+
+// Where playback stands: the order position, pattern and line last played, and the loops completed.
+struct Position {
+    int orderPosition = 0;
+    int pattern = 0;
+    int line = 0;
+    int loops = 0;
+};
+extern Position playing;
+
+// The program's main block.
+void playModule();
+
+} // namespace radplay

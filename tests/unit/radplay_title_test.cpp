@@ -1,0 +1,86 @@
+// The title radplay prints and the command line it takes.
+#include <gtest/gtest.h>
+
+#include "command_line.h"
+#include "module_title.h"
+#include "rad_module_builder.h"
+
+namespace {
+
+std::string titleOf(std::optional<std::string> description) {
+    RadModuleBuilder m;
+    m.description = std::move(description);
+    return radplay::moduleTitle(m.bytes());
+}
+
+TEST(ModuleTitle, FirstLineOfTheDescriptionAsUtf8WithNoControlCodes) {
+    struct Case {
+        std::optional<std::string> description;
+        std::string title;
+    } cases[] = {
+        {std::nullopt, ""},
+        {"", ""},
+        {"  Caf\x82 \xB0\xB1\xB2 \x01  ", "Café ░▒▓ \uFFFD"}, // code page 437, trimmed, 01h a control code
+        {"one\rtwo", "one"},
+        {"one\ntwo", "one"},
+        {"\x1B[2J\x1B]0;owned\x07", "\uFFFD[2J\uFFFD]0;owned\uFFFD"}, // escapes, a title change, a bell
+        {"tab\there\x7F", "tab\uFFFDhere\uFFFD"},
+        {std::string(100, 'x'), std::string(80, 'x')},
+        {std::string(79, 'x') + "\xE1\xE1", std::string(79, 'x') + "ß"}, // 80 characters, not bytes
+    };
+    for (const Case& c : cases) EXPECT_EQ(titleOf(c.description), c.title) << c.title;
+}
+
+TEST(ModuleTitle, PrintableFileNames) {
+    EXPECT_EQ(radplay::printable("tunes/Käse.rad"), "tunes/Käse.rad");
+    EXPECT_EQ(radplay::printable("a\x1B[31m\nb\xFF\xC2\x9B"), "a\uFFFD[31m\uFFFDb\uFFFD\uFFFD");
+}
+
+radplay::CommandLine parse(std::vector<std::string> args) {
+    std::vector<char*> argv = {const_cast<char*>("radplay")};
+    for (std::string& a : args) argv.push_back(a.data());
+    return radplay::parseCommandLine(int(argv.size()), argv.data());
+}
+
+TEST(RadplayCommandLine, BothFormsOfEveryOption) {
+    for (auto args : {std::vector<std::string>{"--record=o.wav", "--seconds=2.5", "--loops=3", "--audio=none",
+                                               "--speed=fast", "song.rad"},
+                      std::vector<std::string>{"song.rad", "--record", "o.wav", "--seconds", "2.5", "--loops",
+                                               "3", "--audio", "none", "--speed", "fast"}}) {
+        auto r = parse(args);
+        ASSERT_EQ(r.error, "");
+        EXPECT_EQ(r.settings.file, "song.rad");
+        EXPECT_EQ(r.settings.record, "o.wav");
+        EXPECT_EQ(r.settings.seconds, 2.5);
+        EXPECT_EQ(r.settings.loops, 3);
+        EXPECT_EQ(r.settings.audio, host::Audio::none);
+        EXPECT_EQ(r.settings.speed, pc::Speed::fast);
+    }
+    auto r = parse({"--", "--loops=2"});
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(r.settings.file, "--loops=2") << "after --, a file";
+    EXPECT_FALSE(r.settings.loops);
+}
+
+TEST(RadplayCommandLine, Errors) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string error;
+    } cases[] = {
+        {{}, "which file? give the RAD module to play"},
+        {{"a.rad", "b.rad"}, "one file at a time, not also 'b.rad'"},
+        {{"a.rad", "--display=none"}, "unknown option '--display=none'"},
+        {{"a.rad", "--loops"}, "--loops needs a value"},
+        {{"a.rad", "--loops=0"}, "--loops takes a whole number above 0, not '0'"},
+        {{"a.rad", "--loops=1.5"}, "--loops takes a whole number above 0, not '1.5'"},
+        {{"a.rad", "--seconds=-1"}, "--seconds takes a number of seconds above 0, not '-1'"},
+        {{"a.rad", "--seconds=inf"}, "--seconds takes a number of seconds above 0, not 'inf'"},
+        {{"a.rad", "--speed=slow"}, "--speed takes realtime or fast, not 'slow'"},
+        {{"a.rad", "--audio=alsa"}, "--audio takes auto or none, not 'alsa'"},
+        {{"a.rad", "--record="}, "--record needs a file name"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(parse(c.args).error, c.error);
+    EXPECT_EQ(parse({"--help"}).error, "") << "--help needs no file";
+}
+
+} // namespace
