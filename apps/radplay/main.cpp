@@ -51,11 +51,15 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     // Ctrl-C (and a polite kill) end the tune the way its time running out does: the chip silenced, the
-    // timer given back, the status line cleared.
-    struct sigaction action {};
+    // timer given back, the status line cleared. A signal the shell told us to ignore (a background job
+    // without job control, nohup) stays ignored.
+    struct sigaction action {
+    }, before{};
     action.sa_handler = stopOnSignal;
     sigemptyset(&action.sa_mask);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler != SIG_IGN)
+            sigaction(signal, &action, nullptr);
 
     moduleFile = bytes;
     stopAfterSeconds = s.seconds;

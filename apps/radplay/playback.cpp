@@ -9,7 +9,9 @@
 #include <cstring>
 
 #include "host/run.h"
-#include "music/player.h"
+#include "music/tick_rate.h"
+#include "music/timer_hook.h"
+#include "music/tune.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
 #include "runtime/runtime.h"
@@ -33,20 +35,23 @@ pc::FarAddress moduleAddress;
 pc::FarAddress playerTimerHandler; // what the hook chains to
 std::bitset<256> positionsPlayed;  // in the loop in progress
 int loopLimit = 0;                 // 0: none
-bool loopsUp = false;
+bool loopsUp = false;              // the tune ends when its next line is due
 
 int patternAt(int orderPosition) {
-    return pc::farPtr(moduleAddress)[music::orderStart + orderPosition];
+    return music::moduleByte(music::orderStart + music::ModulePos(orderPosition));
 }
 
 // Placed in the timer vector in front of the player's handler. A line is read on a tick that starts
 // with the tick counter at 0; the order position has moved on after it when the line broke the pattern
-// (the counter is then reloaded with the whole speed, not the speed less one) or was line 63.
+// (the counter is then reloaded with the whole speed, not the speed less one) or was line 63. The
+// sequencer moves on as it reads the pattern's last line, so the tune ends when the line after it is
+// due: the last line is heard whole, and nothing of the repeat.
 void watchTick() {
     const bool lineDue = music::tunePlaying && music::tickCounter == 0;
+    if (lineDue && loopsUp) music::stopTune();
     const int position = music::orderPos, line = music::currentLine;
     pc::callFar(playerTimerHandler);
-    if (!lineDue) return;
+    if (!lineDue || !music::tunePlaying) return;
     playing.orderPosition = position;
     playing.pattern = patternAt(position);
     playing.line = line;
@@ -56,10 +61,7 @@ void watchTick() {
     if (wrapped || positionsPlayed[music::orderPos]) {
         ++playing.loops;
         positionsPlayed.reset();
-        if (loopLimit != 0 && playing.loops >= loopLimit) {
-            music::stopTune(); // before the repeat is heard
-            loopsUp = true;
-        }
+        loopsUp = loopLimit != 0 && playing.loops >= loopLimit;
     }
     positionsPlayed[music::orderPos] = true;
 }
@@ -98,14 +100,15 @@ void playModule() {
     positionsPlayed[0] = true;
 
     music::installPlayer();
-    if (music::startTune(moduleAddress) != 0) runtime::halt(1); // a checked module always starts
+    // A checked module always starts.
+    if (music::startTune({pc::farPtr(moduleAddress), moduleFile.size()}) != 0) runtime::halt(1);
     playing.pattern = patternAt(0);
     playerTimerHandler = pc::getVector(timerVector);
     setTimerVector(pc::codeAddress(watchTick));
 
     const pc::Ticks start = pc::now();
     const pc::Ticks end = stopAfterSeconds ? start + pc::ticksFromSeconds(*stopAfterSeconds) : pc::never;
-    while (!loopsUp && !stopSignal && pc::now() < end) {
+    while (music::tunePlaying && !stopSignal && pc::now() < end) {
         pc::idleUntil(std::min(pc::nextEventTime(), end)); // interrupts are taken on the way
         if (showProgress) showPosition(pc::now() - start, false);
     }
