@@ -1,0 +1,78 @@
+# Files from outside: every bad one is refused before anything plays, with one line on stderr that
+# names the file, the byte and what is wrong, exit code 1, nothing recorded; bad command lines exit 2.
+source "$(dirname "$0")/lib.bash"
+source "$(dirname "$0")/rad_lib.bash"
+
+good_pattern="00 80 41 10  85 80 41 1D 00"
+module good.rad 06 "01 $blip 00" "00" "$good_pattern"
+size=$(stat -c %s good.rad)
+order_at=$((18 + 13)) # after the header and one instrument record with its end byte: length, entries
+
+refused() { # file, the line radplay must give (after "radplay: ")
+  set +e
+  "$RADPLAY" "$1" --audio=none --record=out.wav >out.txt 2>err.txt; local code=$?
+  set -e
+  [ "$code" -eq 1 ] || fail "$1: exit code $code, not 1"
+  [ "$(wc -l <err.txt)" -eq 1 ] || fail "$1: not one line on stderr: $(cat err.txt)"
+  expect_eq "$(cat err.txt)" "radplay: $2" "$1: message"
+  [ ! -s out.txt ] || fail "$1: something on stdout"
+  [ ! -e out.wav ] || fail "$1: a recording was made"
+}
+
+: >empty.rad
+refused empty.rad "empty.rad: byte 0: the file is empty"
+mkdir dir.rad
+refused dir.rad "dir.rad: it is a directory, not a module"
+refused missing.rad "missing.rad: cannot open it: No such file or directory"
+{ cat good.rad; head -c 70000 /dev/zero; } >big.rad
+refused big.rad "big.rad: byte 65536: the file is larger than 64 KiB, more than a module's 16-bit offsets reach"
+head -c $((size - 1)) good.rad >cut.rad
+refused cut.rad "cut.rad: byte $((size - 4)): pattern 0, line 5: an entry runs past the end of the file ($((size - 1)) bytes)"
+{ printf 'RAD by REALiTY!!\x10\x86'; printf 'no end to this description'; } >nodesc.rad
+refused nodesc.rad "nodesc.rad: byte 18: the description has no 0 byte to end it"
+module cycle.rad 06 "01 $blip 00" "00 82 81" "$good_pattern"
+refused cycle.rad "cycle.rad: byte $((order_at + 2)): the jumps from order position 1 go round in a cycle that never reaches a pattern"
+module far.rad 06 "01 $blip 00" "00 85" "$good_pattern"
+refused far.rad "far.rad: byte $((order_at + 2)): order position 1 jumps to position 5, beyond the list's 2 entries"
+module channel.rad 06 "01 $blip 00" "00" "00 80 41 10  85 8C 41 1D 00"
+refused channel.rad "channel.rad: byte $((size - 4)): pattern 0, line 5: channel 12, not 0 to 8"
+cp good.rad version.rad && printf '\x20' | dd of=version.rad bs=1 seek=16 conv=notrunc 2>/dev/null
+refused version.rad "version.rad: byte 16: version byte 0x20, only version 1 (0x10) plays"
+
+# A file that cannot be read. Root reads anything, so the attempt is made as an unprivileged user.
+chmod 000 good.rad
+if [ "$(id -u)" -ne 0 ]; then
+  refused good.rad "good.rad: cannot open it: Permission denied"
+elif command -v setpriv >/dev/null; then
+  chmod 755 "$work"
+  set +e
+  setpriv --reuid=65534 --regid=65534 --clear-groups "$RADPLAY" "$work/good.rad" --audio=none >out.txt 2>err.txt
+  code=$?
+  set -e
+  [ "$code" -eq 1 ] || fail "unreadable file: exit code $code"
+  expect_eq "$(cat err.txt)" "radplay: $work/good.rad: cannot open it: Permission denied" "unreadable file"
+else
+  echo "skipped the unreadable file: running as root without setpriv to drop privileges"
+fi
+chmod 644 good.rad
+
+# A hostile file name reaches the terminal only as harmless characters.
+cp empty.rad "$(printf 'evil\033]0;x\007.rad')"
+"$RADPLAY" "$(printf 'evil\033]0;x\007.rad')" --audio=none 2>err.txt && fail "the empty evil file played"
+[ "$(tr -d '\033\007' <err.txt)" = "$(cat err.txt)" ] || fail "a control code from the file name reached stderr"
+
+# Bad command lines: exit 2, what is wrong and the usage.
+for args in "" "--loops=0 good.rad" "--seconds=x good.rad" "good.rad --frobnicate" "good.rad good.rad"; do
+  set +e
+  # shellcheck disable=SC2086
+  "$RADPLAY" $args >out.txt 2>err.txt; code=$?
+  set -e
+  [ "$code" -eq 2 ] || fail "'$args': exit code $code, not 2"
+  grep -q '^radplay: ' err.txt && grep -q '^usage: radplay FILE.rad' err.txt || fail "'$args': $(cat err.txt)"
+done
+"$RADPLAY" --help | grep -q '^usage: radplay FILE.rad' || fail "--help"
+"$RADPLAY" --version | grep -q '^radplay [0-9]' || fail "--version"
+
+# And the good file plays.
+"$RADPLAY" good.rad --audio=none --record=out.wav >/dev/null || fail "the good module was refused"
+echo "radplay refuse: ok"

@@ -1,0 +1,44 @@
+# radplay at a terminal and under signals: its title (made harmless) and one status line that it
+# redraws in place and clears at the end, the terminal's settings untouched; Ctrl-C ends the tune with
+# exit code 130 and a complete recording.
+source "$(dirname "$0")/lib.bash"
+source "$(dirname "$0")/rad_lib.bash"
+
+# A held note (sustained, no release) on channel 0 for all 64 lines of pattern 0, played for ever.
+held="21 21 00 3F F0 F0 00 00 01 00 00"
+description=$(printf 'Evil \033]0;owned\007 tune \033[2J\r\nsecond line' | od -An -tx1 -v | tr -d ' \n')
+module held.rad 86 "${description}00 01 $held 00" "00" "BF 80 41 10"
+
+command -v script >/dev/null || { echo "skipped: no script(1) to give radplay a terminal"; exit 0; }
+script -qec "stty -g >before.txt; '$RADPLAY' held.rad --audio=none --speed=realtime --seconds=0.6; \
+  echo \"exit \$?\"; stty -g >after.txt" session.txt >/dev/null
+cmp -s before.txt after.txt || fail "the terminal's settings changed"
+grep -aq 'exit 0' session.txt || fail "radplay at a terminal failed: $(cat -v session.txt)"
+# The title: code page 437 to UTF-8, the escape and the bell as U+FFFD, cut at the CR.
+grep -aq "^Evil �\]0;owned� tune �\[2J" session.txt || fail "title: $(cat -v session.txt)"
+# Nothing but radplay's own erase-to-end-of-line escape reaches the terminal.
+[ "$(grep -ao $'\033[^[]\\|\033\\[[^K]' session.txt | wc -l)" -eq 0 ] ||
+  fail "a foreign escape sequence reached the terminal: $(cat -v session.txt)"
+status=$(tr '\r' '\n' <session.txt | grep -a '^order 0/1  pattern 0  line [0-9]*  0:0[0-9]\.[0-9]' | wc -l)
+[ "$status" -ge 2 ] || fail "fewer than two status lines: $(cat -v session.txt)"
+tr '\r' '\n' <session.txt | grep -aq '^order 0/1  pattern 0  line 4  0:00.6' ||
+  fail "the last status is not line 4 at 0.6 s: $(cat -v session.txt)"
+grep -aq $'\r\033\\[Kexit 0' session.txt ||
+  fail "the status line is not cleared at the end: $(cat -v session.txt)"
+
+# Ctrl-C: as a terminal sends it to the foreground job (job control on, so that the background job
+# is not told to ignore it).
+set -m
+"$RADPLAY" held.rad --audio=none --speed=realtime --record=int.wav >/dev/null 2>err.txt &
+pid=$!
+sleep 1
+kill -INT "$pid"
+set +e
+wait "$pid"; code=$?
+set -e
+[ "$code" -eq 130 ] || fail "after SIGINT: exit code $code, not 130 ($(cat err.txt))"
+[ ! -s err.txt ] || fail "after SIGINT: $(cat err.txt)"
+size=$(stat -c %s int.wav)
+expect_eq "$(od -An -tu4 -j 40 -N 4 int.wav | tr -d ' ')" $((size - 44)) "the recording's data size after SIGINT"
+[ $((size / 99432)) -ge 1 ] && [ $((size / 99432)) -lt 10 ] || fail "after about a second, $size bytes recorded"
+echo "radplay terminal: ok"
