@@ -117,8 +117,9 @@ void playModule() {
         std::fputs("\r\033[K", stderr); // the line made room for what comes after
     }
 
+    // The program's end runs the player's exit hook, which stops the tune (silencing the chip) and
+    // puts back the vector and the rate that the player found.
     setTimerVector(playerTimerHandler);
-    music::stopTune();
     runtime::halt(stopSignal ? 128 + stopSignal : 0);
 }
 
