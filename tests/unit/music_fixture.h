@@ -60,6 +60,12 @@ struct ModuleBuilder {
     std::vector<std::uint8_t> order = {0};
     std::map<int, std::vector<Line>> patterns; // the patterns stored
 
+    // Where the parts of build()'s bytes start.
+    std::size_t instrumentsStart() const { return 18 + (flags & 0x80 ? description.size() + 1 : 0); }
+    std::size_t orderLengthAt() const { return instrumentsStart() + 12 * instruments.size() + 1; }
+    std::size_t orderStart() const { return orderLengthAt() + 1; }
+    std::size_t patternTableStart() const { return orderStart() + order.size(); }
+
     std::vector<std::uint8_t> build() const {
         std::vector<std::uint8_t> m;
         for (char c : std::string("RAD by REALiTY!!")) m.push_back(std::uint8_t(c));

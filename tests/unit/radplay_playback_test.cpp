@@ -2,32 +2,30 @@
 // chip silent, the player removed and the timer vector as the BIOS had it.
 #include <csignal>
 
-#include "music/tick_rate.h"
+#include "music_fixture.h"
 #include "pc/devices/devices.h"
 #include "pc/devices/opl2_port.h"
-#include "pc_fixture.h"
 #include "playback.h"
-#include "rad_module_builder.h"
 #include "runtime/runtime.h"
 
 namespace {
 
 constexpr double tickSeconds = 23861 / 1193181.818;
 
-class RadplayPlayback : public PcTest {
+class RadplayPlayback : public MusicTest {
   protected:
     std::vector<std::uint8_t> module;
 
     void SetUp() override {
-        PcTest::SetUp();
+        MusicTest::SetUp();
         // Speed 2, one held note; pattern 0 stores lines 0 and 3, line 3 breaks to line 0 (a pass of
         // 3 * 2 + 3 = 9 ticks); the order list is 0, 0.
-        RadModuleBuilder m;
+        musictest::ModuleBuilder m;
         m.flags = 0x02;
         m.instruments = {{1, {0x21, 0x21, 0x00, 0x3F, 0xF0, 0xF0, 0x00, 0x00, 0x01, 0, 0}}};
         m.order = {0, 0};
-        m.patterns[0] = {0x00, 0x80, 0x41, 0x10, 0x83, 0x80, 0x41, 0x1D, 0x00};
-        module = m.bytes();
+        m.patterns[0] = {{0, {{0, musictest::note(1, 4), 1}}}, {3, {{0, musictest::note(1, 4), 1, 0xD, 0}}}};
+        module = m.build();
         radplay::moduleFile = module;
         radplay::stopAfterSeconds.reset();
         radplay::stopAfterLoops.reset();
@@ -37,7 +35,7 @@ class RadplayPlayback : public PcTest {
     }
     void TearDown() override {
         radplay::stopSignal = 0;
-        PcTest::TearDown();
+        MusicTest::TearDown();
     }
 
     // Runs the program and checks what every way out must leave; the emulated seconds it played.

@@ -3,14 +3,17 @@
 
 #include "command_line.h"
 #include "module_title.h"
-#include "rad_module_builder.h"
+#include "music_fixture.h"
 
 namespace {
 
 std::string titleOf(std::optional<std::string> description) {
-    RadModuleBuilder m;
-    m.description = std::move(description);
-    return radplay::moduleTitle(m.bytes());
+    musictest::ModuleBuilder m;
+    if (description) {
+        m.flags = 0x86;
+        m.description = *description;
+    }
+    return radplay::moduleTitle(m.build());
 }
 
 TEST(ModuleTitle, FirstLineOfTheDescriptionAsUtf8WithNoControlCodes) {
