@@ -1,7 +1,7 @@
 # Files from outside: every bad one is refused before anything plays, with one line on stderr that
 # names the file, the byte and what is wrong, exit code 1, nothing recorded; bad command lines exit 2.
-source "$(dirname "$0")/lib.bash"
 source "$(dirname "$0")/rad_lib.bash"
+source "$(dirname "$0")/lib.bash"
 
 good_pattern="00 80 41 10  85 80 41 1D 00"
 module good.rad 06 "01 $blip 00" "00" "$good_pattern"

@@ -1,8 +1,8 @@
 # radplay at a terminal and under signals: its title (made harmless) and one status line that it
 # redraws in place and clears at the end, the terminal's settings untouched; Ctrl-C ends the tune with
 # exit code 130 and a complete recording.
-source "$(dirname "$0")/lib.bash"
 source "$(dirname "$0")/rad_lib.bash"
+source "$(dirname "$0")/lib.bash"
 
 # A held note (sustained, no release) on channel 0 for all 64 lines of pattern 0, played for ever.
 held="21 21 00 3F F0 F0 00 00 01 00 00"

@@ -1,7 +1,7 @@
 # radplay --record: a module's ticks, lines, pattern breaks, speed changes and jumps, measured as note
 # onsets in the recording; where the order list loops and how --loops and --seconds end the tune.
-source "$(dirname "$0")/lib.bash"
 source "$(dirname "$0")/rad_lib.bash"
+source "$(dirname "$0")/lib.bash"
 
 frames() { echo $(( ($(stat -c %s "$1") - 44) / 2 )); }
 
