@@ -68,11 +68,11 @@ void watchTick() {
 
 // The status line, redrawn at most ten times a second of the host's time: in fast mode the sequencer
 // would otherwise move on faster than a terminal could show it.
-void showPosition(pc::Ticks elapsed, bool force) {
+void showPosition(pc::Ticks elapsed) {
     using Clock = std::chrono::steady_clock;
     static Clock::time_point shown;
     const Clock::time_point now = Clock::now();
-    if (!force && now - shown < std::chrono::milliseconds(100)) return;
+    if (now - shown < std::chrono::milliseconds(100)) return;
     shown = now;
     const double seconds = pc::secondsFromTicks(elapsed);
     const int minutes = int(seconds / 60);
@@ -110,12 +110,9 @@ void playModule() {
     const pc::Ticks end = stopAfterSeconds ? start + pc::ticksFromSeconds(*stopAfterSeconds) : pc::never;
     while (music::tunePlaying && !stopSignal && pc::now() < end) {
         pc::idleUntil(std::min(pc::nextEventTime(), end)); // interrupts are taken on the way
-        if (showProgress) showPosition(pc::now() - start, false);
+        if (showProgress) showPosition(pc::now() - start);
     }
-    if (showProgress) {
-        showPosition(pc::now() - start, true);
-        std::fputs("\r\033[K", stderr); // the line made room for what comes after
-    }
+    if (showProgress) std::fputs("\r\033[K", stderr); // the status line goes: the terminal as it was
 
     // The program's end runs the player's exit hook, which stops the tune (silencing the chip) and
     // puts back the vector and the rate that the player found.

@@ -19,10 +19,13 @@ grep -aq "^Evil �\]0;owned� tune �\[2J" session.txt || fail "title: $(cat 
 # Nothing but radplay's own erase-to-end-of-line escape reaches the terminal.
 [ "$(grep -ao $'\033[^[]\\|\033\\[[^K]' session.txt | wc -l)" -eq 0 ] ||
   fail "a foreign escape sequence reached the terminal: $(cat -v session.txt)"
-status=$(tr '\r' '\n' <session.txt | grep -a '^order 0/1  pattern 0  line [0-9]*  0:0[0-9]\.[0-9]' | wc -l)
-[ "$status" -ge 2 ] || fail "fewer than two status lines: $(cat -v session.txt)"
-tr '\r' '\n' <session.txt | grep -aq '^order 0/1  pattern 0  line 4  0:00.6' ||
-  fail "the last status is not line 4 at 0.6 s: $(cat -v session.txt)"
+# The status: the position as it moves on, redrawn in place, to about line 4 at 0.6 s.
+lines=$(tr '\r' '\n' <session.txt | sed -n 's/^order 0\/1  pattern 0  line \([0-9]*\)  0:0[0-9]\.[0-9].*/\1/p' | tr '\n' ' ')
+[ "$(echo "$lines" | wc -w)" -ge 2 ] || fail "fewer than two status lines: $(cat -v session.txt)"
+[ "$(echo "$lines" | tr ' ' '\n' | sed '/^$/d' | sort -n | tr '\n' ' ')" = "$lines" ] ||
+  fail "the status went backwards: $lines"
+last=$(echo "$lines" | awk '{ print $NF }')
+[ "$last" -ge 3 ] && [ "$last" -le 4 ] || fail "the last status shows line $last, not about 4: $lines"
 grep -aq $'\r\033\\[Kexit 0' session.txt ||
   fail "the status line is not cleared at the end: $(cat -v session.txt)"
 
