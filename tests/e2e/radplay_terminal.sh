@@ -43,5 +43,7 @@ set -e
 [ ! -s err.txt ] || fail "after SIGINT: $(cat err.txt)"
 size=$(stat -c %s int.wav)
 expect_eq "$(od -An -tu4 -j 40 -N 4 int.wav | tr -d ' ')" $((size - 44)) "the recording's data size after SIGINT"
-[ $((size / 99432)) -ge 1 ] && [ $((size / 99432)) -lt 10 ] || fail "after about a second, $size bytes recorded"
+# Started a second before the signal (less the program's own start-up), in realtime.
+[ "$size" -gt $((99432 / 4)) ] && [ "$size" -lt $((10 * 99432)) ] ||
+  fail "in about a second, $size bytes recorded"
 echo "radplay terminal: ok"
