@@ -60,4 +60,16 @@ length=$(frames fast.wav)
   fail "--seconds=0.7 recorded $length samples"
 "$RADPLAY" wrap.rad --audio=none --seconds=4 --record=long.wav >/dev/null || fail "--seconds=4"
 [ "$(onsets long.wav | wc -l)" -gt 14 ] || fail "--seconds=4 stopped at the first loop"
+# With a sound card (SDL's dummy device stands in for one) radplay runs in realtime by default: a
+# recording is then made once, at the wall clock's pace; without a recording it plays on until stopped.
+start=$(date +%s%N)
+SDL_AUDIODRIVER=dummy "$RADPLAY" wrap.rad --record=card.wav >/dev/null 2>err.txt || fail "with a sound card"
+elapsed_ms=$(( ($(date +%s%N) - start) / 1000000 ))
+[ ! -s err.txt ] || fail "with a sound card: $(cat err.txt)"
+cmp wrap_once.wav card.wav || fail "the recording with a sound card differs from the fast one"
+[ "$elapsed_ms" -ge 1150 ] || fail "a 1.2-second tune played to the sound card in $elapsed_ms ms: not realtime"
+set +e
+SDL_AUDIODRIVER=dummy timeout --preserve-status -s INT 2 "$RADPLAY" wrap.rad >/dev/null; code=$?
+set -e
+[ "$code" -eq 130 ] || fail "on the sound card without a recording: exit code $code, not 130 from still playing"
 echo "radplay timing: ok"
