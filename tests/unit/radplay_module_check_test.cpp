@@ -3,6 +3,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+#include "adintro/tune.h"
+#include "appform/tune.h"
 #include "module_check.h"
 #include "music_fixture.h"
 
@@ -142,6 +144,14 @@ TEST(ModuleCheck, GoodModulesPass) {
     ModuleBuilder empty = goodModule();
     empty.description = "";
     EXPECT_FALSE(checkModule(empty.build())) << "a description of length 0";
+}
+
+TEST(ModuleCheck, TheBuiltInTunesPass) {
+    for (auto [name, tune] : {std::pair{"appformTune", std::span<const std::uint8_t>(appform::appformTune)},
+                              std::pair{"introTune", std::span<const std::uint8_t>(adintro::introTune)}}) {
+        auto defect = checkModule(tune);
+        EXPECT_FALSE(defect) << name << ": byte " << defect->offset << ": " << defect->what;
+    }
 }
 
 TEST_P(ModuleDefect, IsRefusedWhereItStands) {
