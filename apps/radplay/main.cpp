@@ -2,6 +2,7 @@
 // into a recording. The file is checked before a byte of it reaches the player.
 #include <csignal>
 #include <cstdio>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "command_line.h"
@@ -15,6 +16,14 @@ namespace {
 
 void stopOnSignal(int signal) {
     radplay::stopSignal = signal;
+}
+
+// Whether two paths name one file, as cp asks before it copies a file onto itself.
+bool sameFile(const std::string& a, const std::string& b) {
+    struct stat first {
+    }, second{};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 } // namespace
@@ -45,6 +54,10 @@ int main(int argc, char** argv) {
     if (auto defect = checkModule(bytes)) {
         std::fprintf(stderr, "radplay: %s: byte %zu: %s\n", file.c_str(), defect->offset,
                      defect->what.c_str());
+        return 1;
+    }
+    if (!s.record.empty() && sameFile(s.record, s.file)) {
+        std::fprintf(stderr, "radplay: %s: the recording would overwrite the module itself\n", file.c_str());
         return 1;
     }
     if (std::string title = moduleTitle(bytes); !title.empty()) std::printf("%s\n", title.c_str());

@@ -73,6 +73,15 @@ done
 "$RADPLAY" --help | grep -q '^usage: radplay FILE.rad' || fail "--help"
 "$RADPLAY" --version | grep -q '^radplay [0-9]' || fail "--version"
 
+# A recording onto the module itself would lose it.
+cp good.rad self.rad
+set +e
+"$RADPLAY" self.rad --audio=none --record=./self.rad >out.txt 2>err.txt; code=$?
+set -e
+[ "$code" -eq 1 ] || fail "recording onto the module: exit code $code"
+expect_eq "$(cat err.txt)" "radplay: self.rad: the recording would overwrite the module itself" "recording onto the module"
+cmp -s good.rad self.rad || fail "the module was overwritten"
+
 # And the good file plays.
 "$RADPLAY" good.rad --audio=none --record=out.wav >/dev/null || fail "the good module was refused"
 echo "radplay refuse: ok"
