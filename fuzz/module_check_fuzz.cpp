@@ -12,10 +12,8 @@
 #include "bios/power_on.h"
 #include "module_check.h"
 #include "music/sequencer.h"
-#include "music/tick_rate.h"
 #include "music/timer_hook.h"
 #include "music/tune.h"
-#include "pc/machine.h"
 #include "runtime/runtime.h"
 
 namespace {
