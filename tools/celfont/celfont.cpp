@@ -17,11 +17,12 @@
 //
 // Colours, as the tool applies them (palette indices):
 //   capitals  a fill whose main colour rises row by row: 71 (72 where the stroke goes on downwards) in
-//             row 0, 72 in row 1, 73 in rows 2-7, 74, 75, 76 in rows 8-10. Corners (a pixel where the
-//             stroke turns, or steps diagonally) take the main colour less 6 (65-70), joins (three or
-//             four arms) less 4. Around the fill, every empty pixel touching it, also diagonally, is
-//             outline colour 80: one column either side and the row under the fill, which for a fill
-//             reaching row 10 is image row 11, below the cell.
+//             row 0, 72 in row 1, 73 in rows 2-7, 74, 75, 76 in rows 8-10. An empty pixel in the crook
+//             of two strokes (a fill pixel beside it and one above or below it) takes its row's main
+//             colour less 6 (65-70): that rounds the corners and softens joins and diagonal steps.
+//             Around the fill, every other empty pixel touching it, also diagonally, is outline colour
+//             80: one column either side and the row under the fill, which for a fill reaching row 10 is
+//             image row 11, below the cell.
 //   small     one colour a row: 70 in cell row 2, one more each row down to 79 in row 11; no outline.
 //   digits    one colour a row: 70 in cell row 3, one more each row down to 77 in row 10.
 //
@@ -156,17 +157,10 @@ std::uint8_t capitalMainColour(int row, bool goesOnDown) {
     return row == 0 && goesOnDown ? 72 : byRow[row];
 }
 
-std::uint8_t capitalFillColour(const Glyph& g, int r, int c) {
-    const bool up = g.at(r - 1, c), down = g.at(r + 1, c), left = g.at(r, c - 1), right = g.at(r, c + 1);
-    const int arms = up + down + left + right;
-    const bool diagonal =
-        g.at(r - 1, c - 1) || g.at(r - 1, c + 1) || g.at(r + 1, c - 1) || g.at(r + 1, c + 1);
-    const std::uint8_t main = capitalMainColour(r, down);
-    const bool turns = arms == 2 && (up || down) && (left || right);
-    const bool steps = arms <= 1 && diagonal;
-    if (turns || steps) return std::uint8_t(main - 6);
-    if (arms >= 3) return std::uint8_t(main - 4 > 70 ? 70 : main - 4);
-    return main;
+// An empty pixel of the fill's box in the crook of two strokes (a fill pixel beside it and one above or
+// below it) is shaded: that rounds outer corners and fills the inner corner of a join or a diagonal step.
+bool inCrook(const Glyph& g, int r, int c) {
+    return (g.at(r, c - 1) || g.at(r, c + 1)) && (g.at(r - 1, c) || g.at(r + 1, c));
 }
 
 // A glyph's pixels in cell coordinates, coloured: (row, column) -> palette index.
@@ -180,15 +174,19 @@ std::map<std::pair<int, int>, std::uint8_t> colourGlyph(const Band& band, const 
             const int cellRow = band.firstRow + r, cellColumn = band.firstColumn + c;
             std::uint8_t colour;
             if (&band == &source.capitals)
-                colour = capitalFillColour(g, r, c);
+                colour = capitalMainColour(r, g.at(r + 1, c));
             else
                 colour = std::uint8_t(70 + r);
             pixels[{cellRow, cellColumn}] = colour;
         }
     if (&band == &source.capitals) {
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < width; ++c)
+                if (!g.at(r, c) && inCrook(g, r, c))
+                    pixels[{band.firstRow + r, band.firstColumn + c}] = std::uint8_t(capitalMainColour(r, false) - 6);
         for (int r = 0; r <= rows; ++r)
             for (int c = -1; c <= width; ++c) {
-                if (g.at(r, c)) continue;
+                if (g.at(r, c) || pixels.count({band.firstRow + r, band.firstColumn + c})) continue;
                 bool touches = false;
                 for (int dr = -1; dr <= 1; ++dr)
                     for (int dc = -1; dc <= 1; ++dc) touches = touches || g.at(r + dr, c + dc);
