@@ -153,6 +153,45 @@ TEST_F(IntroRun, OneFramePerRefreshEachShowingItsLineAndZoom) {
     }
 }
 
+// A timer handler that runs across a whole vertical retrace pulse hides it from the loop's poll: that
+// frame waits for the next retrace, as on the hardware, and the zoom still steps once a rendered frame.
+void slowTimerHandler() {
+    for (int i = 0; i < 300; ++i) pc::inPort(0x388); // about 300 us of status reads
+    pc::outPort(0x20, 0x20);
+}
+
+void loopWithASlowTimer() {
+    pc::setVector(8, pc::codeAddress(slowTimerHandler));
+    pc::disableInterrupts();
+    pc::outPort(0x43, 0x36);
+    pc::outPort(0x40, 16806 & 0xFF); // 71 Hz: its phase walks through the refresh's
+    pc::outPort(0x40, 16806 >> 8);
+    pc::enableInterrupts();
+    adintro::startUp();
+    adintro::runAdvertisements();
+    runtime::halt(0);
+}
+
+TEST_F(IntroRun, AHandlerHidingTheRetracePulseCostsAFrame) {
+    const int passes = framesPerLine * adintro::adLineCount;
+    watcher.keyAtPoll = passes;
+    EXPECT_EQ(runtime::runProgram(loopWithASlowTimer), 0);
+    ASSERT_EQ(int(watcher.passes.size()), passes);
+    int lost = 0;
+    for (int k = 1; k < passes; ++k) {
+        const std::int64_t refreshes = watcher.passes[k].frame - watcher.passes[k - 1].frame;
+        ASSERT_GE(refreshes, 1) << "pass " << k;
+        lost += int(refreshes - 1);
+        EXPECT_TRUE(watcher.passes[k].showsItsFrame) << "pass " << k;
+    }
+    // The handler's phase walks evenly through the refresh; a frame is lost when the handler starts
+    // early enough before a pulse to cover it: its length less the pulse's, out of each refresh.
+    const double handler = 301 * pc::secondsFromTicks(pc::portAccessTicks), pulse = 2 * 800 / 25.175e6;
+    const double expected = (passes - 1) * (handler - pulse) * refreshHz;
+    EXPECT_GT(lost, 0);
+    EXPECT_NEAR(lost, expected, 3) << "expected about " << expected;
+}
+
 TEST_F(IntroRun, AKeyEndsTheLoopOnlyAfterTheFramesRenderAndErase) {
     watcher.keyInsidePass = 6; // pressed at the retrace of the sixth pass, between its stamp and render
     EXPECT_EQ(runtime::runProgram(loopOnly), 0);
