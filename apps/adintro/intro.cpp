@@ -44,7 +44,7 @@ constexpr std::uint8_t crtcSpareIndex = 0x19;
 
 void setBiosVideoMode(std::uint8_t mode) {
     bios::Regs r;
-    r.setAh(0x00);
+    r.setAh(bios::video::setMode);
     r.setAl(mode);
     bios::int10(r);
 }
@@ -81,7 +81,7 @@ void startUp() {
     screen::fadeOut();
     screen::clearTextScreen();
     texture = reinterpret_cast<Texture*>(pc::farPtr(runtime::getMem(textureSize)));
-    setBiosVideoMode(0x13);
+    setBiosVideoMode(bios::mode::graphics320x200x256);
     loadFontPalette();
     std::fill(std::begin(*texture), std::end(*texture), std::uint8_t(0));
     buildAngleTables();
@@ -119,7 +119,7 @@ void runAdvertisements() {
 }
 
 void showEndPicture() {
-    setBiosVideoMode(0x03);
+    setBiosVideoMode(bios::mode::text80x25Colour);
     screen::hideCursor(); // the mode change showed it again
     screen::blackPalette();
     uncrunchScreen(crunchedScreen(endScreen), {0, pc::colourTextSegment});

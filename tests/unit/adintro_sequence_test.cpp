@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ad_lines.h"
+#include "bios/data_area.h"
 #include "bios/keyboard.h"
 #include "font_image.h"
 #include "intro.h"
@@ -215,7 +216,7 @@ TEST_F(IntroRun, EndsInTextModeWithTheEndPictureFadedIn) {
     EXPECT_NE(rowText(1).find("21:00-06:00"), std::string::npos) << rowText(1);
     EXPECT_EQ(pc::vga().dac[7], textColour7); // faded in to the palette found at the start
     EXPECT_FALSE(pc::vga().crtc[0x0A] & 0x20) << "cursor shown";
-    EXPECT_EQ(pc::peekWord(pc::biosDataSegment, 0x50), 0) << "cursor at the top left";
+    EXPECT_EQ(bios::bda::readWord(bios::bda::cursorPositions), 0) << "cursor at the top left";
     ASSERT_FALSE(bios::keyBufferEmpty()) << "the key stays for whatever runs next";
 }
 
