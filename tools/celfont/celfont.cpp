@@ -183,7 +183,8 @@ std::map<std::pair<int, int>, std::uint8_t> colourGlyph(const Band& band, const 
         for (int r = 0; r < rows; ++r)
             for (int c = 0; c < width; ++c)
                 if (!g.at(r, c) && inCrook(g, r, c))
-                    pixels[{band.firstRow + r, band.firstColumn + c}] = std::uint8_t(capitalMainColour(r, false) - 6);
+                    pixels[{band.firstRow + r, band.firstColumn + c}] =
+                        std::uint8_t(capitalMainColour(r, false) - 6);
         for (int r = 0; r <= rows; ++r)
             for (int c = -1; c <= width; ++c) {
                 if (g.at(r, c) || pixels.count({band.firstRow + r, band.firstColumn + c})) continue;
