@@ -91,6 +91,20 @@ void writeVideoGroups(std::uint16_t segment, std::uint16_t offset, std::size_t g
     }
 }
 
+// The same for a count of groups fixed at compile time: when nothing falls due before the last byte,
+// one straight loop of them.
+template <std::size_t groupBytes, std::size_t groups, typename Next>
+void writeVideoGroups(std::uint16_t segment, std::uint16_t offset, Next next) {
+    if (videoWriteRoom() < groups * groupBytes) [[unlikely]] {
+        writeVideoGroups<groupBytes>(segment, offset, groups, next);
+        return;
+    }
+    std::uint8_t* out = farPtr(segment, offset);
+    for (std::size_t g = 0; g < groups; ++g)
+        for (std::size_t i = 0; i < groupBytes; ++i) *out++ = next();
+    countVideoWrites(groups * groupBytes);
+}
+
 // ---- I/O ports ----------------------------------------------------------------------------------
 
 std::uint8_t inPort(std::uint16_t port);

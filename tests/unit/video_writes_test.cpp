@@ -65,9 +65,13 @@ TEST_F(VideoWritesTest, GroupsCostWhatSingleWritesCost) {
         for (std::size_t i = 0; i < frameBytes; ++i)
             pc::pokeVideoByte(pc::graphicsSegment, std::uint16_t(i), byteAt(i));
     });
+    // Rows of 64 groups of 5, as the intro's renderer writes them; a row in which an interrupt falls due
+    // takes the path that counts group by group.
     const Outcome grouped = runWith([] {
         std::size_t i = 0;
-        pc::writeVideoGroups<5>(pc::graphicsSegment, 0, frameBytes / 5, [&] { return byteAt(i++); });
+        for (std::size_t row = 0; row < frameBytes / 320; ++row)
+            pc::writeVideoGroups<5, 64>(pc::graphicsSegment, std::uint16_t(row * 320),
+                                        [&] { return byteAt(i++); });
     });
     // The bytes' bus time, and the handlers' end-of-interrupt writes.
     EXPECT_EQ(single.elapsed, pc::Ticks(frameBytes) * pc::videoAccessTicks +
