@@ -59,12 +59,12 @@ void renderRotozoom(std::uint16_t centreU, std::uint16_t centreV, std::uint16_t 
 
     for (int y = 0; y < screenHeight; ++y) {
         std::uint16_t u = rowU, v = rowV;
-        pc::writeVideoGroups<pixelsPerGroup>(pc::graphicsSegment, std::uint16_t(y * screenWidth),
-                                             groupsPerRow, [&] {
-                                                 u = std::uint16_t(u + du);
-                                                 v = std::uint16_t(v + dv);
-                                                 return texels[(v & 0xFF00) | (u >> 8)];
-                                             });
+        pc::writeVideoGroups<pixelsPerGroup, groupsPerRow>(pc::graphicsSegment,
+                                                           std::uint16_t(y * screenWidth), [&] {
+                                                               u = std::uint16_t(u + du);
+                                                               v = std::uint16_t(v + dv);
+                                                               return texels[(v & 0xFF00) | (u >> 8)];
+                                                           });
         rowU = std::uint16_t(rowU + ru);
         rowV = std::uint16_t(rowV + rv);
     }
