@@ -297,6 +297,17 @@ void copyToVideo(std::uint16_t segment, std::uint16_t offset, const std::uint8_t
     });
 }
 
+std::size_t videoWriteRoom() {
+    const Ticks ticks = m.nextEvent - m.now;
+    const Ticks writes = ticks / videoAccessTicks + (ticks % videoAccessTicks != 0); // no overflow at never
+    return std::size_t(std::max<Ticks>(1, writes));
+}
+
+void countVideoWrites(std::size_t bytes) {
+    detail::busAccesses += bytes;
+    spend(Ticks(bytes) * videoAccessTicks);
+}
+
 // ---- ports --------------------------------------------------------------------------------------
 
 std::uint8_t inPort(std::uint16_t port) {

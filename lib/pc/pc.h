@@ -59,6 +59,52 @@ enum class AccessWidth { byte = 1, word = 2, doubleword = 4 };
 void copyToVideo(std::uint16_t segment, std::uint16_t offset, const std::uint8_t* source, std::size_t bytes,
                  AccessWidth width);
 
+// Video memory written straight, for loops too hot for a call a byte. videoWriteRoom says how many byte
+// writes fit before anything else falls due on the clock (a device's event, a timer interrupt);
+// countVideoWrites(n), for n bytes just stored through farPtr, costs and counts them as n calls of
+// pokeVideoByte would, and lets in what falls due after the last of them.
+std::size_t videoWriteRoom();
+void countVideoWrites(std::size_t bytes);
+
+// `groups` groups of `groupBytes` byte writes to consecutive video memory from segment:offset (not past
+// the segment's end), each byte made by next() in turn. Counted in batches, they cost exactly what
+// pokeVideoByte for each of them costs, and whatever falls due happens after the same byte: a group in
+// which something falls due is written and counted byte by byte.
+template <std::size_t groupBytes, typename Next>
+void writeVideoGroups(std::uint16_t segment, std::uint16_t offset, std::size_t groups, Next next) {
+    std::uint8_t* out = farPtr(segment, offset);
+    while (groups > 0) {
+        const std::size_t fitting = videoWriteRoom() / groupBytes;
+        if (fitting == 0) {
+            for (std::size_t i = 0; i < groupBytes; ++i) {
+                *out++ = next();
+                countVideoWrites(1);
+            }
+            --groups;
+            continue;
+        }
+        const std::size_t batch = groups < fitting ? groups : fitting;
+        for (std::size_t g = 0; g < batch; ++g)
+            for (std::size_t i = 0; i < groupBytes; ++i) *out++ = next();
+        countVideoWrites(batch * groupBytes);
+        groups -= batch;
+    }
+}
+
+// The same for a count of groups fixed at compile time: when nothing falls due before the last byte,
+// one straight loop of them.
+template <std::size_t groupBytes, std::size_t groups, typename Next>
+void writeVideoGroups(std::uint16_t segment, std::uint16_t offset, Next next) {
+    if (videoWriteRoom() < groups * groupBytes) [[unlikely]] {
+        writeVideoGroups<groupBytes>(segment, offset, groups, next);
+        return;
+    }
+    std::uint8_t* out = farPtr(segment, offset);
+    for (std::size_t g = 0; g < groups; ++g)
+        for (std::size_t i = 0; i < groupBytes; ++i) *out++ = next();
+    countVideoWrites(groups * groupBytes);
+}
+
 // ---- I/O ports ----------------------------------------------------------------------------------
 
 std::uint8_t inPort(std::uint16_t port);

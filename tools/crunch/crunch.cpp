@@ -2,9 +2,12 @@
 // text-screen encoding and writes it out as a C++ array definition.
 //
 //   crunch --name NAME --columns C --rows R --length L --include HEADER --output FILE.cpp
-//          [--cells FILE] SOURCE
+//          [--trim] [--cells FILE] SOURCE
 //
-// The block decodes to exactly R rows of exactly C cells (C at most 80) and is exactly L bytes long. When
+// The block decodes to exactly R rows of exactly C cells (C at most 80) and is exactly L bytes long.
+// With --trim, each row leaves out its trailing blanks (spaces on black, whatever their foreground):
+// it ends at its last other cell, so rows are of up to C cells and the cells beyond keep what the screen
+// held. When
 // --cells is given, the decoded screen is also written there as R x 80 raw text cells (character byte,
 // attribute byte), for looking at it.
 //
@@ -178,6 +181,15 @@ Screen readSource(const std::string& file, int columns, int rows) {
     return screen;
 }
 
+bool isBlank(Cell cell) {
+    return cell.character == 0x20 && (cell.attribute & 0x70) == 0;
+}
+
+void trimTrailingBlanks(Screen& screen) {
+    for (auto& row : screen.rows)
+        while (!row.empty() && isBlank(row.back())) row.pop_back();
+}
+
 // ---- encoding ------------------------------------------------------------------------------------------
 
 // A stretch of identical cells within a row, and how it is written.
@@ -317,7 +329,7 @@ int lengthen(Plan& plan, const Screen& screen, int missing, std::vector<std::str
     for (int row = 0; row < int(screen.rows.size()) && missing > 0; ++row) {
         while (next < plan.stretches.size() && plan.stretches[next].row < row)
             before = plan.stretches[next++].cell.attribute;
-        if (row == 0 || next >= plan.stretches.size()) continue;
+        if (row == 0 || next >= plan.stretches.size() || plan.stretches[next].row != row) continue;
         const std::uint8_t first = plan.stretches[next].cell.attribute;
         if ((first & 0x0F) == (before & 0x0F) && missing > 0)
             plan.restateForeground[row] = true, --missing, ++restated;
@@ -334,8 +346,7 @@ int lengthen(Plan& plan, const Screen& screen, int missing, std::vector<std::str
 
 // Decodes the block again, the way the program's decoder does, and checks it against the source and the
 // rules every built-in block keeps.
-void verify(const std::vector<std::uint8_t>& block, const Screen& screen, int columns,
-            std::vector<Cell>& cells) {
+void verify(const std::vector<std::uint8_t>& block, const Screen& screen, std::vector<Cell>& cells) {
     const int rows = int(screen.rows.size());
     cells.assign(std::size_t(rows + 1) * rowCells, Cell{0, 0});
     std::vector<bool> written(cells.size(), false);
@@ -375,6 +386,7 @@ void verify(const std::vector<std::uint8_t>& block, const Screen& screen, int co
     for (int row = 0; row < rows; ++row)
         for (int column = 0; column < rowCells; ++column) {
             const std::size_t at = std::size_t(row) * rowCells + column;
+            const int columns = int(screen.rows[row].size());
             if (written[at] != (column < columns) ||
                 (column < columns && !(cells[at] == screen.rows[row][column])))
                 fail("internal: the block does not decode to the source at row " + std::to_string(row) +
@@ -421,6 +433,7 @@ void writeCells(const std::string& file, const std::vector<Cell>& cells) {
 struct Options {
     std::string name, include, output, cells, source;
     int columns = 0, rows = 0, length = 0;
+    bool trim = false;
 };
 
 Options parseOptions(int argc, char** argv) {
@@ -435,6 +448,10 @@ Options parseOptions(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
+        if (arg == "--trim") {
+            o.trim = true;
+            continue;
+        }
         if (arg.rfind("--", 0) == 0 && !hasValue) fail(arg + " wants a value");
         if (arg == "--name")
             o.name = argv[++i];
@@ -460,7 +477,7 @@ Options parseOptions(int argc, char** argv) {
     if (o.name.empty() || o.include.empty() || o.output.empty() || o.source.empty() || !o.columns ||
         !o.rows || !o.length)
         fail("usage: crunch --name NAME --columns C --rows R --length L --include HEADER --output FILE.cpp "
-             "[--cells FILE] SOURCE");
+             "[--trim] [--cells FILE] SOURCE");
     return o;
 }
 
@@ -468,7 +485,8 @@ Options parseOptions(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     const Options options = parseOptions(argc, argv);
-    const Screen screen = readSource(options.source, options.columns, options.rows);
+    Screen screen = readSource(options.source, options.columns, options.rows);
+    if (options.trim) trimTrailingBlanks(screen);
 
     Plan plan = shortestPlan(screen);
     const int shortest = int(emit(plan, options.rows).size());
@@ -489,7 +507,7 @@ int main(int argc, char** argv) {
     if (int(block.size()) != options.length)
         fail("internal: the block came out at " + std::to_string(block.size()));
     std::vector<Cell> cells;
-    verify(block, screen, options.columns, cells);
+    verify(block, screen, cells);
 
     const auto slash = options.source.find_last_of('/');
     writeSource(options.output, options.name, options.include,

@@ -1,0 +1,8 @@
+// adintro: the VyO advertisement intro for the Wraiths BBS, on the emulated PC.
+#include "host/run.h"
+#include "intro.h"
+
+int main(int argc, char** argv) {
+    return host::runDosProgram(argc, argv, {"adintro", "the VyO advertisement intro for the Wraiths BBS"},
+                               adintro::adintroProgram);
+}

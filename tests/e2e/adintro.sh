@@ -1,0 +1,26 @@
+# The intro run headless with a key script: a shot taken S emulated seconds after its first frame shows
+# the frame that one frame per 70.086 Hz refresh predicts; the key ends it with exit code 0, and stdout
+# receives the end picture.
+source "$(dirname "$0")/lib.bash"
+
+[ -n "${ADINTRO:-}" ] || { echo "SKIP: adintro is not built"; exit 0; }
+
+refresh=70.08629 # 25.175 MHz / (800 x 449)
+# The wait starts at the first frame's key poll; the shot comes at the first poll S seconds on or later.
+for seconds in 2.0 5.5 9.25; do
+  "$ADINTRO" --display=none --keys="<wait:$seconds><shot:shot.png>x" >stdout.txt 2>stderr.txt ||
+    fail "S=$seconds: exit code $?: $(cat stderr.txt)"
+  frame=$(awk -v s="$seconds" -v hz="$refresh" 'BEGIN { f = s * hz; k = int(f); if (k < f) k++; print k }')
+  expected=$("$ADINTRO_FRAME" "$frame" expected.png)
+  cmp -s shot.png expected.png || fail "S=$seconds: the shot is not frame $frame ($expected)"
+  echo "S=$seconds: frame $frame, $expected"
+
+  [ ! -s stderr.txt ] || fail "stderr: $(cat stderr.txt)"
+  # The end picture's 23 rows, the board's details in them, and nothing after.
+  expect_eq "$(wc -l <stdout.txt)" 23 "rows on stdout"
+  sed -n 2p stdout.txt | grep -q '21:00-06:00' || fail "opening hours not on row 2: $(sed -n 2p stdout.txt)"
+  sed -n 2p stdout.txt | grep -q '+44 9999 555 0100' || fail "telephone number not on row 2"
+  tail -n 2 stdout.txt | grep -q 'Veylan Order WHQ' || fail "WHQ box not at the bottom: $(tail -n 3 stdout.txt)"
+  tail -n 2 stdout.txt | grep -q 'mORBID/Bleak/Nightcraft distro' || fail "distro box not at the bottom"
+done
+echo "adintro: ok"

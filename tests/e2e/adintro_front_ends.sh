@@ -1,0 +1,47 @@
+# The intro in the terminal (tmux) and in a window (a virtual X display): in the terminal it draws mode
+# 13h in half blocks while it runs and leaves the end picture there; the window's run ends with code 0
+# and prints the end picture to stdout.
+source "$(dirname "$0")/lib.bash"
+
+[ -n "${ADINTRO:-}" ] || { echo "SKIP: adintro is not built"; exit 0; }
+
+if command -v tmux >/dev/null; then
+  socket="adintro-e2e-$$"
+  trap 'tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+  tmux_() { tmux -L "$socket" -f /dev/null "$@"; }
+  # In realtime: the loop runs from about 1 s (after the fade-out) to the key at 4 s.
+  cat >pane.sh <<SCRIPT
+"\$ADINTRO" --display=terminal --audio=none --keys='<wait:3>x' 2>"$work/stderr.txt"
+echo "exit=\$?"
+tmux -L "$socket" wait-for -S finished
+sleep 600
+SCRIPT
+  tmux_ new-session -d -s e2e -x 120 -y 45 -e ADINTRO="$ADINTRO" "bash $work/pane.sh"
+  sleep 2.5
+  tmux_ capture-pane -p -t e2e >running.txt
+  timeout 60 tmux -L "$socket" -f /dev/null wait-for finished || fail "the intro did not end within 60 s"
+  tmux_ capture-pane -p -t e2e >ended.txt
+  halfBlocks=$(grep -o '▀' running.txt | wc -l)
+  [ "$halfBlocks" -gt 2000 ] || fail "no mode-13h picture in half blocks while running: $(head -c 400 running.txt)"
+  grep -q '21:00-06:00' ended.txt || fail "the end picture did not stay: $(cat ended.txt)"
+  grep -q 'Veylan Order WHQ' ended.txt || fail "the end picture's bottom row is missing"
+  grep -q '^exit=0$' ended.txt || fail "exit code: $(grep exit= ended.txt)"
+  [ ! -s stderr.txt ] || fail "stderr: $(cat stderr.txt)"
+else
+  echo "SKIP (terminal): tmux is not installed"
+fi
+
+if command -v xvfb-run >/dev/null; then
+  set +e
+  timeout 60 xvfb-run -a -s '-screen 0 1280x1024x24' \
+    "$ADINTRO" --display=window --audio=none --speed=fast --keys='<wait:3>x' >stdout.txt 2>stderr.txt
+  code=$?
+  set -e
+  expect_eq "$code" 0 "exit code in a window (stderr: $(cat stderr.txt))"
+  grep -q 'no display' stderr.txt && fail "fell back from the window: $(cat stderr.txt)"
+  expect_eq "$(wc -l <stdout.txt)" 23 "rows of the end picture on stdout"
+  head -n 2 stdout.txt | grep -q '21:00-06:00' || fail "end picture not on stdout: $(head -n 3 stdout.txt)"
+else
+  echo "SKIP (window): xvfb-run is not installed"
+fi
+echo "adintro front ends: ok"
