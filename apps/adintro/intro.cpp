@@ -7,6 +7,8 @@
 #include "bios/bios.h"
 #include "end_screen.h"
 #include "font_image.h"
+#include "music/timer_hook.h"
+#include "music/tune.h"
 #include "pc/pc.h"
 #include "rotozoom.h"
 #include "runtime/runtime.h"
@@ -15,6 +17,7 @@
 #include "screen/uncrunch.h"
 #include "text_stamp.h"
 #include "texture.h"
+#include "tune.h"
 
 namespace adintro {
 
@@ -79,6 +82,8 @@ void startUp() {
     screen::hideCursor();
     screen::savePalette();
     screen::fadeOut();
+    music::installPlayer();
+    music::startTune(introTune); // what it answers is not looked at
     screen::clearTextScreen();
     texture = reinterpret_cast<Texture*>(pc::farPtr(runtime::getMem(textureSize)));
     setBiosVideoMode(bios::mode::graphics320x200x256);

@@ -73,12 +73,15 @@ struct Pass {
     bool showsItsFrame;
 };
 
+constexpr std::uint8_t timerInService = 0x01; // IRQ 0's bit in the controller's in-service register
+
 class IntroWatcher : public pc::Host {
   public:
     std::vector<Pass> passes;
     int keyAtPoll = -1;     // a key pressed at the poll of this pass (from 1)
     int keyInsidePass = -1; // a key pressed at the retrace inside this pass, after its stamp
     bool checkFrames = true;
+    std::vector<std::int64_t> retracesInTimerHandler; // frames whose retrace began inside the handler
 
     void keyboardIdle() override {
         const int k = int(passes.size());
@@ -86,6 +89,8 @@ class IntroWatcher : public pc::Host {
         if (int(passes.size()) == keyAtPoll) bios::pushKey(bios::key::forCharacter('x'));
     }
     void retraceStarted() override {
+        if (pc::pic().inServiceBits() & timerInService)
+            retracesInTimerHandler.push_back(pc::vga().frameNumber(pc::now()));
         if (keyInsidePass > 0 && int(passes.size()) == keyInsidePass - 1 && adintro::texture &&
             pc::vga().kind == pc::Vga::Kind::graphics256 && adintro::lineIndex != 0 && bios::keyBufferEmpty())
             bios::pushKey(bios::key::forCharacter('x'));
@@ -129,23 +134,45 @@ class IntroRun : public PcTest {
     }
 };
 
+// With the tune playing in the timer interrupt: a frame at every refresh, but for the few whose retrace
+// pulse the player's handler covered (the poll cannot see it), which wait for the next refresh.
 TEST_F(IntroRun, OneFramePerRefreshEachShowingItsLineAndZoom) {
     const int passes = framesPerLine * adintro::adLineCount + 30; // a whole cycle and into line 1 again
     watcher.keyAtPoll = passes;
     EXPECT_EQ(runtime::runProgram(loopOnly), 0);
     ASSERT_EQ(int(watcher.passes.size()), passes);
+    int lost = 0;
     for (int k = 0; k < passes; ++k) {
         EXPECT_TRUE(watcher.passes[k].showsItsFrame) << "pass " << k;
-        if (k > 0) {
-            EXPECT_EQ(watcher.passes[k].frame, watcher.passes[k - 1].frame + 1) << "pass " << k;
+        if (k == 0) continue;
+        const std::int64_t refreshes = watcher.passes[k].frame - watcher.passes[k - 1].frame;
+        ASSERT_GE(refreshes, 1) << "pass " << k;
+        ASSERT_LE(refreshes, 2) << "pass " << k;
+        if (refreshes == 2) {
+            ++lost;
+            // A retrace this pass waited through began while the player's handler ran.
+            const auto& hidden = watcher.retracesInTimerHandler;
+            EXPECT_TRUE(std::any_of(hidden.begin(), hidden.end(),
+                                    [&](std::int64_t frame) {
+                                        return frame >= watcher.passes[k - 1].frame &&
+                                               frame <= watcher.passes[k].frame;
+                                    }))
+                << "pass " << k;
         }
     }
-    // A line takes 52 refreshes (0.742 s), the eleven lines 8.16 s.
+    EXPECT_LE(lost, adintro::adLineCount) << "more than one frame lost a line";
+    // A line takes 52 rendered frames: 0.742 s and the eleven lines 8.16 s, and a refresh more for each
+    // frame lost on the way.
     const auto seconds = [&](int from, int to) {
         return pc::secondsFromTicks(watcher.passes[to].at - watcher.passes[from].at);
     };
-    EXPECT_NEAR(seconds(0, framesPerLine), framesPerLine / refreshHz, 1e-5);
-    EXPECT_NEAR(seconds(0, framesPerLine * 11), 8.161, 1e-3);
+    const auto refreshes = [&](int from, int to) {
+        return watcher.passes[to].frame - watcher.passes[from].frame;
+    };
+    EXPECT_GE(refreshes(0, framesPerLine), framesPerLine);
+    EXPECT_NEAR(seconds(0, framesPerLine), double(refreshes(0, framesPerLine)) / refreshHz, 1e-4);
+    EXPECT_NEAR(seconds(0, framesPerLine * 11), double(refreshes(0, framesPerLine * 11)) / refreshHz, 1e-3);
+    EXPECT_NEAR(seconds(0, framesPerLine * 11), 8.161, 11 / refreshHz);
     // The mode-13h palette is the font image's.
     for (int i = 0; i < 256; ++i) {
         const pc::Rgb6 entry = pc::vga().dac[i];
@@ -161,14 +188,15 @@ void slowTimerHandler() {
     pc::outPort(0x20, 0x20);
 }
 
+// The slow handler takes the player's place once the start-up has installed it.
 void loopWithASlowTimer() {
+    adintro::startUp();
     pc::setVector(8, pc::codeAddress(slowTimerHandler));
     pc::disableInterrupts();
     pc::outPort(0x43, 0x36);
     pc::outPort(0x40, 16806 & 0xFF); // 71 Hz: its phase walks through the refresh's
     pc::outPort(0x40, 16806 >> 8);
     pc::enableInterrupts();
-    adintro::startUp();
     adintro::runAdvertisements();
     runtime::halt(0);
 }
