@@ -38,6 +38,7 @@
 #include <string>
 #include <vector>
 
+#include "byte_array_source.h"
 #include "font_image.h"
 #include "glyph_sets.h"
 
@@ -266,22 +267,7 @@ void writeSource(const std::string& file, const std::string& name, const std::st
     std::ostringstream out;
     out << "// Made by the font-image maker from " << sourceName << ". Edit that source, not this file.\n";
     out << "#include \"" << include << "\"\n\n";
-    const std::size_t qualifier = name.rfind("::");
-    const std::string space = qualifier == std::string::npos ? "" : name.substr(0, qualifier);
-    const std::string unqualified = qualifier == std::string::npos ? name : name.substr(qualifier + 2);
-    if (!space.empty()) out << "namespace " << space << " {\n\n";
-    out << "const std::uint8_t " << unqualified << "[" << bytes.size() << "] = {\n";
-    for (std::size_t i = 0; i < bytes.size(); i += 16) {
-        out << "   ";
-        for (std::size_t k = i; k < std::min(bytes.size(), i + 16); ++k) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, " 0x%02X,", bytes[k]);
-            out << hex;
-        }
-        out << "\n";
-    }
-    out << "};\n";
-    if (!space.empty()) out << "\n} // namespace " << space << "\n";
+    out << byteArrayDefinition(name, bytes);
     std::ofstream f(file, std::ios::binary | std::ios::trunc);
     f << out.str();
     if (!f) fail("cannot write " + file);

@@ -52,6 +52,7 @@
 #include <vector>
 
 #include "bios/cp437.h"
+#include "byte_array_source.h"
 
 namespace {
 
@@ -402,23 +403,7 @@ void writeSource(const std::string& file, const std::string& name, const std::st
     std::ostringstream out;
     out << "// Made by the screen cruncher from " << sourceName << ". Edit that source, not this file.\n";
     out << "#include \"" << include << "\"\n\n";
-    // A qualified name (program::screen) puts the block into the program's namespace.
-    std::size_t qualifier = name.rfind("::");
-    std::string space = qualifier == std::string::npos ? "" : name.substr(0, qualifier);
-    std::string unqualified = qualifier == std::string::npos ? name : name.substr(qualifier + 2);
-    if (!space.empty()) out << "namespace " << space << " {\n\n";
-    out << "const std::uint8_t " << unqualified << "[" << block.size() << "] = {\n";
-    for (std::size_t i = 0; i < block.size(); i += 16) {
-        out << "   ";
-        for (std::size_t k = i; k < std::min(block.size(), i + 16); ++k) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, " 0x%02X,", block[k]);
-            out << hex;
-        }
-        out << "\n";
-    }
-    out << "};\n";
-    if (!space.empty()) out << "\n} // namespace " << space << "\n";
+    out << byteArrayDefinition(name, block);
     std::ofstream f(file, std::ios::binary | std::ios::trunc);
     f << out.str();
     if (!f) fail("cannot write " + file);

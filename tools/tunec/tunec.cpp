@@ -48,6 +48,8 @@
 #include <utility>
 #include <vector>
 
+#include "byte_array_source.h"
+
 namespace {
 
 constexpr int maxChannels = 9;
@@ -506,24 +508,7 @@ std::string cppSource(const std::string& symbol, const std::string& include, con
     out << ".\n";
     if (!include.empty()) out << "#include \"" << include << "\"\n";
     out << "#include <cstdint>\n\n";
-    // A qualified name (program::tune) puts the module into the program's namespace.
-    const std::size_t qualifier = symbol.rfind("::");
-    const std::string space = qualifier == std::string::npos ? "" : symbol.substr(0, qualifier);
-    const std::string name = qualifier == std::string::npos ? symbol : symbol.substr(qualifier + 2);
-    if (!space.empty()) out << "namespace " << space << " {\n\n";
-    out << "extern const std::uint8_t " << name << "[" << module.size() << "];\n";
-    out << "const std::uint8_t " << name << "[" << module.size() << "] = {\n";
-    for (std::size_t i = 0; i < module.size(); i += 16) {
-        out << "   ";
-        for (std::size_t k = i; k < std::min(module.size(), i + 16); ++k) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, " 0x%02X,", module[k]);
-            out << hex;
-        }
-        out << "\n";
-    }
-    out << "};\n";
-    if (!space.empty()) out << "\n} // namespace " << space << "\n";
+    out << byteArrayDefinition(symbol, module);
     return out.str();
 }
 
