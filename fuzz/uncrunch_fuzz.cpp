@@ -1,15 +1,20 @@
-// Fuzzes the crunched-screen decoder with arbitrary blocks. The input is copied to a heap block of
-// exactly its size, so AddressSanitizer catches any read beyond the block (a run code cut off at the end
-// included); it is capped at what a 50-row screen can use. The decoder writes into a buffer that stands
-// for the video segment, through the same two bus writes the program uses; every write must land inside
-// it, and the result must equal a plain cell-by-cell model of the encoding.
+// Fuzzes the crunched-screen decoder with arbitrary blocks, decoded into the text segment of the emulated
+// PC through its own video-memory writes. The PC is powered on once; before each block the whole segment
+// is filled with a marker word. After it the segment must equal a plain cell-by-cell model of the
+// encoding, and nothing outside the segment may have changed but the BIOS data area (the timer
+// interrupt counts time there while the block is decoded). The input is copied to a heap block of exactly
+// its size, so AddressSanitizer catches any read beyond the block (a run code cut off at the end
+// included); it is capped at what a 50-row screen can use.
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
+#include "bios/power_on.h"
+#include "pc/machine.h"
 #include "pc/pc.h"
 #include "screen/uncrunch.h"
 
@@ -18,22 +23,30 @@ namespace {
 // A 50-row screen: every one of 80 cells behind its own foreground and background code, plus 50 new lines.
 constexpr std::size_t maxLength = 50 * (80 * 3 + 1);
 constexpr std::uint16_t segment = pc::colourTextSegment;
+constexpr std::size_t segmentBytes = 0x10000;
 constexpr std::uint16_t marker = 0xA55A;
+// The BIOS data area (40:00 to 40:FF), which the timer interrupt may change while a block is decoded.
+constexpr std::size_t dataAreaFirst = pc::linear(pc::biosDataSegment, 0);
+constexpr std::size_t dataAreaEnd = pc::linear(pc::biosDataSegment, 0x100);
+constexpr std::size_t segmentFirst = pc::linear(segment, 0);
 
-std::array<std::uint16_t, 0x8000> video; // the segment, one word a cell
+using SegmentImage = std::array<std::uint8_t, segmentBytes>;
 
-void store(std::uint16_t s, std::uint16_t offset, std::uint16_t value) {
-    if (s != segment || offset % 2 != 0) std::abort(); // outside the destination's segment, or misaligned
-    video.at(offset / 2) = value;
+SegmentImage blank;              // the segment full of markers
+std::vector<std::uint8_t> world; // the whole address space with the segment blank, as each block finds it
+std::size_t worldSize;           // how much of the address space there is: everything farPtr reaches
+
+void putWord(SegmentImage& image, std::uint16_t offset, std::uint16_t value) {
+    image[offset] = std::uint8_t(value);
+    image[offset + 1u] = std::uint8_t(value >> 8);
 }
 
 // The model: one cell at a time, offsets wrapping within the segment as on the 8086.
-void model(const std::uint8_t* s, std::size_t length, std::uint16_t start,
-           std::vector<std::uint16_t>& words) {
+void model(const std::uint8_t* s, std::size_t length, std::uint16_t start, SegmentImage& image) {
     std::uint16_t position = start, line = start;
     std::uint8_t attribute = 0;
     auto put = [&](std::uint8_t character) {
-        words[position / 2] = std::uint16_t(character | attribute << 8);
+        putWord(image, position, std::uint16_t(character | attribute << 8));
         position += 2;
     };
     for (std::size_t i = 0; i < length; ++i) {
@@ -58,18 +71,22 @@ void model(const std::uint8_t* s, std::size_t length, std::uint16_t start,
     }
 }
 
+bool unchanged(std::size_t first, std::size_t end) {
+    return std::memcmp(pc::memoryBase() + first, world.data() + first, end - first) == 0;
+}
+
 } // namespace
 
-// The bus writes of the emulated PC that the decoder uses, here into the buffer above.
-namespace pc {
-void pokeVideoWord(std::uint16_t s, std::uint16_t offset, std::uint16_t value) {
-    store(s, offset, value);
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    pc::setSpeed(pc::Speed::fast);
+    bios::powerOn();
+    for (std::size_t offset = 0; offset < segmentBytes; offset += 2)
+        putWord(blank, std::uint16_t(offset), marker);
+    std::memcpy(pc::farPtr(segment, 0), blank.data(), segmentBytes);
+    worldSize = std::size_t(pc::farPtr(0xFFFF, 0xFFFF) - pc::memoryBase()) + 1;
+    world.assign(pc::memoryBase(), pc::memoryBase() + worldSize);
+    return 0;
 }
-void fillVideoWords(std::uint16_t s, std::uint16_t offset, std::uint16_t value, std::size_t count) {
-    if (count < 1 || count > 256) std::abort(); // a run is 1 to 256 cells
-    for (std::size_t i = 0; i < count; ++i) store(s, std::uint16_t(offset + 2 * i), value);
-}
-} // namespace pc
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
@@ -78,11 +95,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t length = std::min(size - 1, maxLength);
     std::vector<std::uint8_t> block(data + 1, data + 1 + length);
 
-    video.fill(marker);
+    std::memcpy(pc::farPtr(segment, 0), blank.data(), segmentBytes);
     uncrunchScreen(block.data(), {destination, segment}, std::uint16_t(length));
 
-    std::vector<std::uint16_t> expected(video.size(), marker);
+    static SegmentImage expected;
+    expected = blank;
     model(block.data(), length, destination, expected);
-    if (!std::equal(expected.begin(), expected.end(), video.begin())) std::abort();
+    if (std::memcmp(pc::farPtr(segment, 0), expected.data(), segmentBytes) != 0) std::abort();
+    if (!unchanged(0, dataAreaFirst) || !unchanged(dataAreaEnd, segmentFirst) ||
+        !unchanged(segmentFirst + segmentBytes, worldSize))
+        std::abort();
     return 0;
 }
