@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <map>
+#include <optional>
 
 #include "bios/cp437.h"
 #include "bios/key_codes.h"
