@@ -310,3 +310,43 @@ TEST(Wav, UnwritablePathIsReported) {
 }
 
 } // namespace
+
+// A chip left silent (every channel asleep) makes its samples in one go; what it plays afterwards must
+// be what a chip made one sample at a time plays: the envelope clock, tremolo and vibrato have moved on
+// through the silence exactly as they would have, sample by sample.
+TEST(Opl2Silence, ASilentStretchMadeInOneGoLeavesTheClocksAsSampleBySample) {
+    std::vector<Write> note = sineNote(0x2AE, 4);
+    note.insert(note.begin(), {{0xBD, 0xC0}, {0x23, 0xE1}, {0x83, 0x0F}}); // deep tremolo and vibrato
+    const std::vector<Write> keyOff = {{0xB0, 0x0A}};
+    const std::vector<Write> again = {{0x20, 0xE1}, {0x40, 0x10}, {0xC0, 0x0E}, {0xB0, 0x2A}, {0xA1, 0x41},
+                                      {0x24, 0xC1}, {0x44, 0x00}, {0x64, 0xF2}, {0x84, 0x05}, {0xB1, 0x35}};
+    // Silences of lengths that end at every phase of the envelope clock and the two LFOs.
+    for (std::size_t silence : {1u, 2u, 3u, 1'023u, 8'191u, 13'441u, 100'003u}) {
+        pc::Opl2 inOneGo, oneByOne;
+        auto run = [&](pc::Opl2& chip, std::size_t block) {
+            std::vector<std::int16_t> out;
+            auto make = [&](std::size_t samples) {
+                for (std::size_t done = 0; done < samples;) {
+                    std::int16_t buffer[4096];
+                    const std::size_t n = std::min({block, samples - done, std::size(buffer)});
+                    chip.generate(buffer, n);
+                    out.insert(out.end(), buffer, buffer + n);
+                    done += n;
+                }
+            };
+            for (const auto& w : note) chip.write(w.reg, w.value);
+            make(5'000);
+            for (const auto& w : keyOff) chip.write(w.reg, w.value);
+            make(20'000 + silence); // the release ends and every channel falls asleep
+            for (const auto& w : again) chip.write(w.reg, w.value);
+            make(30'000);
+            return out;
+        };
+        const std::vector<std::int16_t> blocks = run(inOneGo, 4096), samples = run(oneByOne, 1);
+        ASSERT_EQ(blocks.size(), samples.size());
+        EXPECT_TRUE(blocks == samples)
+            << "after a silence of " << silence << " samples, first difference at "
+            << std::mismatch(blocks.begin(), blocks.end(), samples.begin()).first - blocks.begin();
+        EXPECT_TRUE(std::any_of(blocks.end() - 30'000, blocks.end(), [](std::int16_t s) { return s != 0; }));
+    }
+}

@@ -579,7 +579,27 @@ std::int16_t Opl2::nextSample() {
 }
 
 void Opl2::generate(std::int16_t* out, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) out[i] = nextSample();
+    constexpr std::uint16_t everyChannel = (1u << channelCount) - 1;
+    for (std::size_t i = 0; i < count;) {
+        out[i++] = nextSample();
+        // A chip whose channels all sleep adds nothing to the sum until a write wakes one, and writes
+        // come between calls: the rest of the block is silence in which only the clocks move.
+        if (asleep_ == everyChannel && pendingCount_ == 0 && lateCarriers_ == 0 && i < count) {
+            skipSilence(out + i, count - i);
+            return;
+        }
+    }
+}
+
+// `count` samples of a chip with every channel asleep, as nextSample() would make them one by one: the
+// output is silence, and the clocks end as the last sample's advanceClocks() leaves them (its envelope
+// clock is that of its own sample, which the one before it had looked ahead to).
+void Opl2::skipSilence(std::int16_t* out, std::size_t count) {
+    std::fill(out, out + count, toDacFormat(0));
+    sample_ += static_cast<std::uint32_t>(count - 1);
+    advanceClocks();
+    egClock_ = egClockOf(sample_);
+    ++sample_;
 }
 
 } // namespace pc

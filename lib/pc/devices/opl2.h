@@ -150,6 +150,7 @@ class Opl2 {
     static void clockEnvelope(Operator& op, EgClock clock);
     static void advance(Operator& op, EgClock clock);
     void advanceClocks();
+    void skipSilence(std::int16_t* out, std::size_t count);
     // The output accumulator of a sample, and what reaches it only after it has gone to the DAC.
     struct Mix {
         std::int32_t now = 0, late = 0;
