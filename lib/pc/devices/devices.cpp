@@ -13,10 +13,8 @@ Opl2Port adlib;
 
 } // namespace
 
-// Power-on makes every device anew: nothing of an earlier run (a listener of the FM card, say) stays.
 void plugStandardDevices() {
     Ticks t = now();
-    adlib = Opl2Port{};
     timer.powerOn(t);
     interruptController.powerOn();
     videoCard.powerOn();

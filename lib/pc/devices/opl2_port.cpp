@@ -17,10 +17,7 @@ std::uint64_t sampleAt(Ticks t) {
 } // namespace
 
 void Opl2Port::powerOn() {
-    handOver();
-    std::vector<SampleSink*> listeners = std::move(listeners_);
     *this = Opl2Port{};
-    listeners_ = std::move(listeners);
 }
 
 void Opl2Port::makeSamplesBefore(std::uint64_t sample) {

@@ -33,7 +33,7 @@ class Opl2Port final : public Device {
     static constexpr Ticks ticksPerMasterClock = 4;
     static constexpr Ticks ticksPerSample = ticksPerMasterClock * Opl2::clocksPerSample;
 
-    void powerOn(); // the chip reset and its sample clock at 0; listeners stay attached
+    void powerOn(); // the chip reset, its sample clock at 0, nobody listening yet
     std::uint8_t readPort(std::uint16_t port, Ticks now) override;
     void writePort(std::uint16_t port, std::uint8_t value, Ticks now) override;
 
