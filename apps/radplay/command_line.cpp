@@ -39,19 +39,12 @@ std::string apply(Settings& s, std::string_view name, const std::string& value) 
         s.loops = positiveCount(value);
         if (!s.loops) return "--loops takes a whole number above 0, not '" + value + "'";
     } else if (name == "--audio") {
-        if (value == "auto")
-            s.audio = host::Audio::automatic;
-        else if (value == "none")
-            s.audio = host::Audio::none;
-        else
-            return "--audio takes auto or none, not '" + value + "'";
+        std::optional<host::Audio> audio = host::audioNamed(value);
+        if (!audio) return "--audio takes auto or none, not '" + value + "'";
+        s.audio = *audio;
     } else if (name == "--speed") {
-        if (value == "realtime")
-            s.speed = pc::Speed::realtime;
-        else if (value == "fast")
-            s.speed = pc::Speed::fast;
-        else
-            return "--speed takes realtime or fast, not '" + value + "'";
+        s.speed = host::speedNamed(value);
+        if (!s.speed) return "--speed takes realtime or fast, not '" + value + "'";
     }
     return {};
 }

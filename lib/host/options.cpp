@@ -15,6 +15,18 @@ bool takeValue(std::string_view arg, std::string_view name, std::string& value) 
 
 } // namespace
 
+std::optional<pc::Speed> speedNamed(std::string_view value) {
+    if (value == "realtime") return pc::Speed::realtime;
+    if (value == "fast") return pc::Speed::fast;
+    return std::nullopt;
+}
+
+std::optional<Audio> audioNamed(std::string_view value) {
+    if (value == "auto") return Audio::automatic;
+    if (value == "none") return Audio::none;
+    return std::nullopt;
+}
+
 ParseResult parseOptions(int argc, char** argv) {
     ParseResult result;
     Options& o = result.options;
@@ -39,19 +51,12 @@ ParseResult parseOptions(int argc, char** argv) {
             else
                 return {o, "--display takes window, terminal or none, not '" + value + "'"};
         } else if (takeValue(arg, "--speed", value)) {
-            if (value == "realtime")
-                o.speed = pc::Speed::realtime;
-            else if (value == "fast")
-                o.speed = pc::Speed::fast;
-            else
-                return {o, "--speed takes realtime or fast, not '" + value + "'"};
+            o.speed = speedNamed(value);
+            if (!o.speed) return {o, "--speed takes realtime or fast, not '" + value + "'"};
         } else if (takeValue(arg, "--audio", value)) {
-            if (value == "auto")
-                o.audio = Audio::automatic;
-            else if (value == "none")
-                o.audio = Audio::none;
-            else
-                return {o, "--audio takes auto or none, not '" + value + "'"};
+            std::optional<Audio> audio = audioNamed(value);
+            if (!audio) return {o, "--audio takes auto or none, not '" + value + "'"};
+            o.audio = *audio;
         } else if (takeValue(arg, "--record", value)) {
             o.record = value;
         } else if (takeValue(arg, "--keys", value)) {

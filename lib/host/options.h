@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "pc/machine.h"
 
@@ -30,6 +31,10 @@ struct ParseResult {
 };
 
 ParseResult parseOptions(int argc, char** argv);
+
+// The values of --speed and --audio, as every program's command line takes them; nullopt for others.
+std::optional<pc::Speed> speedNamed(std::string_view value);
+std::optional<Audio> audioNamed(std::string_view value);
 std::string usageLine(const char* program);
 std::string helpText(const char* program, const char* description);
 
