@@ -4,8 +4,6 @@
 # exit code 0, and stdout receives the end picture.
 source "$(dirname "$0")/lib.bash"
 
-[ -n "${ADINTRO:-}" ] || { echo "SKIP: adintro is not built"; exit 0; }
-
 refresh=70.08629 # 25.175 MHz / (800 x 449)
 # The wait starts at the first frame's key poll; the shot comes at the first poll S seconds on or later.
 for seconds in 2.0 5.5 9.25; do

@@ -3,8 +3,6 @@
 # and prints the end picture to stdout.
 source "$(dirname "$0")/lib.bash"
 
-[ -n "${ADINTRO:-}" ] || { echo "SKIP: adintro is not built"; exit 0; }
-
 if command -v tmux >/dev/null; then
   socket="adintro-e2e-$$"
   trap 'tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
