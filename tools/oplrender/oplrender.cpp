@@ -32,6 +32,7 @@ void printUsage(std::FILE* to) {
                "                           (the default)\n"
                "  --bus-timing   the same as --timing=bus\n"
                "  --help         show this help and exit\n"
+               "  --version      show the version and exit\n"
                "\n"
                "Exit status: 0 on success, 1 if the script cannot be read or is malformed or the output\n"
                "cannot be written, 2 for a usage error.\n",
@@ -82,6 +83,9 @@ int main(int argc, char** argv) {
             optionsDone = true;
         } else if (arg == "--help" || arg == "-h") {
             printUsage(stdout);
+            return 0;
+        } else if (arg == "--version") {
+            std::printf("oplrender %s\n", VYO_VERSION);
             return 0;
         } else if (arg == "--bus-timing") {
             timing = Timing::bus;
