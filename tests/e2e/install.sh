@@ -1,0 +1,55 @@
+# The release installed into a fresh prefix: every file lands where GNUInstallDirs puts it, the installed
+# programs run from elsewhere with nothing beside them (--version, a short run without a screen), the
+# manual pages render without a warning, the desktop entries are valid and name the installed icon,
+# and the icons are PNG files of their sizes.
+source "$(dirname "$0")/lib.bash"
+
+"$CMAKE_COMMAND" --install "$BUILD_DIR" --prefix "$work/prefix" >install.log || fail "cmake --install: $(cat install.log)"
+prefix=$work/prefix
+sizes=(16 22 24 32 48 64 128 256)
+expected=()
+for program in adintro appform radplay oplrender; do
+  expected+=("bin/$program" "share/man/man1/$program.1.gz")
+done
+for size in "${sizes[@]}"; do expected+=("share/icons/hicolor/${size}x$size/apps/vyo.png"); done
+expected+=(share/applications/adintro.desktop share/applications/appform.desktop)
+expect_eq "$(cd "$prefix" && find . -type f | sed 's|^\./||' | sort)" "$(printf '%s\n' "${expected[@]}" | sort)" \
+  "installed files"
+
+mkdir elsewhere && cd elsewhere
+for program in adintro appform radplay oplrender; do
+  [ -x "$prefix/bin/$program" ] || fail "bin/$program is not executable"
+  expect_eq "$(PATH="$prefix/bin:$PATH" "$program" --version)" "$program $VERSION" "$program --version"
+done
+"$prefix/bin/appform" --display=none --keys='<Up><Enter>' >out.txt || fail "installed appform ended with $?"
+grep -q '^VyO appform' out.txt || fail "installed appform: no credit line"
+"$prefix/bin/adintro" --display=none --keys='x' >out.txt || fail "installed adintro ended with $?"
+grep -q 'Veylan Order WHQ' out.txt || fail "installed adintro: no end picture"
+cd "$work"
+
+for program in adintro appform radplay oplrender; do
+  page=$prefix/share/man/man1/$program.1.gz
+  gzip -t "$page" || fail "$program.1.gz is not gzip"
+  warnings=$(zcat "$page" | groff -man -ww -z -K utf8 2>&1) || fail "groff failed on $program(1): $warnings"
+  [ -z "$warnings" ] || fail "groff warns on $program(1): $warnings"
+  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null) || fail "man -l $program.1.gz"
+  [ -z "$warnings" ] || fail "man warns on $program(1): $warnings"
+  LC_ALL=C.UTF-8 man -l "$page" 2>/dev/null | grep -q '^EXIT STATUS' || fail "$program(1) has no EXIT STATUS"
+done
+
+for entry in "$prefix"/share/applications/*.desktop; do
+  desktop-file-validate "$entry" || fail "$(basename "$entry") is not a valid desktop entry"
+  grep -qx 'Terminal=false' "$entry" || fail "$(basename "$entry") would start in a terminal"
+  grep -qx 'Icon=vyo' "$entry" || fail "$(basename "$entry") names another icon"
+  program=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$entry")
+  [ -x "$prefix/bin/$program" ] || fail "$(basename "$entry") starts $program, which is not installed"
+done
+
+# A PNG's IHDR holds the width and the height, big-endian, at bytes 16 and 20.
+for size in "${sizes[@]}"; do
+  icon=$prefix/share/icons/hicolor/${size}x$size/apps/vyo.png
+  expect_eq "$(head -c 8 "$icon" | od -An -tx1 | tr -d ' \n')" 89504e470d0a1a0a "$size x $size icon signature"
+  expect_eq "$(od -An -tu1 -j16 -N8 "$icon" | tr -s ' ' | sed 's/^ //')" \
+    "0 0 $((size >> 8)) $((size & 255)) 0 0 $((size >> 8)) $((size & 255))" "$size x $size icon size"
+done
+echo "install: ok"
