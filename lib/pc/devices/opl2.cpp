@@ -219,6 +219,7 @@ void Opl2::write(std::uint8_t reg, std::uint8_t value, int clock) {
         // The depth bits reach slots 12-17 and 0-2 one sample before slots 3-11 (die-timing case
         // bd-depth-channel6; bd-depth-channel3 the control).
         depth_[1] = {(value & 0x80) != 0, (value & 0x40) != 0};
+        lfoStale_ = true;
         [[fallthrough]];
     case 0x08:
         if (frame == sample_)
@@ -263,6 +264,7 @@ void Opl2::applyGlobal(std::uint8_t reg, std::uint8_t value) {
         return;
     }
     depth_[0] = {(value & 0x80) != 0, (value & 0x40) != 0};
+    lfoStale_ = true;
     rhythm_ = value & 0x3F;
 }
 
@@ -541,6 +543,10 @@ void Opl2::advanceClocks() {
     nextEgClock_ = egClockOf(sample_ + 1);
     // Slots 0-2 see the LFOs one sample on; the depth of slots 3-11 is depth_[0], of the others depth_[1].
     const std::uint32_t lfo = sample_ + lfoLead;
+    // The LFO outputs move only where the counter (or its value a sample on) enters a new step of 64
+    // samples, or when a depth changes.
+    if (!lfoStale_ && ((lfo + 2) & 63) > 2) return;
+    lfoStale_ = false;
     // Tremolo: a triangle of 210 steps, one every 64 samples.
     const auto triangle = [](std::uint32_t at) {
         const unsigned pos = (at >> 6) % 210;
@@ -679,6 +685,7 @@ void Opl2::generate(std::int16_t* out, std::size_t count) {
 void Opl2::skipSilence(std::int16_t* out, std::size_t count) {
     std::fill(out, out + count, toDacFormat(0));
     sample_ += static_cast<std::uint32_t>(count - 1);
+    lfoStale_ = true;
     advanceClocks();
     egClock_ = egClockOf(sample_);
     ++sample_;

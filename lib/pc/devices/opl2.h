@@ -209,6 +209,7 @@ class Opl2 {
     // The vibrato offset is the F-number's top bits >> this (8 = none).
     std::array<std::uint8_t, lfoGroups> vibratoShift_{8, 8, 8};
     std::array<bool, lfoGroups> vibratoDown_{}; // in the falling half of the vibrato cycle
+    bool lfoStale_ = true; // the three above are to be worked out afresh at the next sample
 
     std::uint16_t asleep_ = 0; // channels not computed until a write reaches them
     std::array<std::uint32_t, channelCount> asleepSince_{};
