@@ -37,7 +37,8 @@ struct OneSlot {
     pc::Opl2 chip;
     std::int64_t made = 0; // samples made so far
 
-    OneSlot(unsigned slot, std::uint8_t am20 = 0x21, std::uint8_t bd = 0x00, std::uint8_t rates60 = 0xF0) {
+    OneSlot(unsigned slot, std::uint8_t am20 = 0x21, std::uint8_t bd = 0x00, std::uint8_t rates60 = 0xF0,
+            std::uint8_t b0 = 0x3A) {
         const unsigned ch = channelOf(slot);
         const std::uint8_t self = offsetOf[slot];
         const std::uint8_t partner = isModulator(slot) ? self + 3 : self - 3;
@@ -51,7 +52,7 @@ struct OneSlot {
                                                                   {0x60 + partner, 0x00},
                                                                   {0xC0 + ch, 0x01},
                                                                   {0xA0 + ch, 0x57},
-                                                                  {0xB0 + ch, 0x3A}})
+                                                                  {0xB0 + ch, b0}})
             chip.write(static_cast<std::uint8_t>(reg), static_cast<std::uint8_t>(value));
     }
     void make(std::int64_t count, std::vector<std::int16_t>* out = nullptr) {
@@ -147,6 +148,20 @@ TEST(Opl2LfoTiming, ModulatorsOfChannels0To2TakeEachTremoloValueASampleEarly) {
         plain.make(400, &a);
         tremolo.make(400, &b);
         EXPECT_EQ(firstDifference(a, b), 246 - (slot < 3 ? 1 : 0) + outputLag(slot));
+    }
+}
+
+TEST(Opl2LfoTiming, ModulatorsOfChannels0To2TakeEachVibratoPositionASampleEarly) {
+    // Deep vibrato at block 7 and MULT 15, where the first vibrato step (position 1, 1024 samples on
+    // the LFO counter) moves the phase by several units at once. The step at the end of a sample makes
+    // the next sample's phase: the first phase that differs is that of sample 1014.
+    for (unsigned slot = 0; slot < 18; ++slot) {
+        SCOPED_TRACE("slot " + std::to_string(slot));
+        OneSlot plain(slot, 0x2F, 0x40, 0xF0, 0x3F), vibrato(slot, 0x6F, 0x40, 0xF0, 0x3F);
+        std::vector<std::int16_t> a, b;
+        plain.make(1100, &a);
+        vibrato.make(1100, &b);
+        EXPECT_EQ(firstDifference(a, b), 1014 - (slot < 3 ? 1 : 0) + outputLag(slot));
     }
 }
 

@@ -134,7 +134,9 @@ static_assert(toDacFormat(4084) == 4080 && toDacFormat(-4085) == -4088 && toDacF
 
 // Every member starts at its power-on value; the tables are built here so that the first sample does
 // not pay for them.
-Opl2::Opl2() : tables_(&tables()), egClock_(egClockOf(0)), nextEgClock_(egClockOf(0)) {}
+Opl2::Opl2() : tables_(&tables()), egClock_(egClockOf(0)), nextEgClock_(egClockOf(0)) {
+    pending_.reserve(64); // more than the bus can bring in the two frames a write may wait
+}
 
 void Opl2::reset() {
     *this = Opl2{};

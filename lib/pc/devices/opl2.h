@@ -5,7 +5,7 @@
 // every slot reads its registers at its own moment of the 72-clock frame; the last slots of a frame
 // read theirs only in the first clocks of the next one. A write that lands in a frame therefore reaches
 // some slots in that frame's sample, others in the next one, and the last slots of the frame before
-// still; the `clockInSample` argument of write() says where the write lands. The read times were
+// still; the `clock` argument of write() says where the write lands. The read times were
 // measured on a gate-level model of the die (tests/unit/opl2_reference_test.cpp, opl2_timing_test.cpp).
 //
 // Rhythm mode (register BD bit 5) is accepted and stored, but not synthesised.
@@ -49,7 +49,8 @@ class Opl2 {
   private:
     enum class EgPhase : std::uint8_t { attack, decay, sustain, release };
 
-    // What one register write sets in a slot. Each field is read by the slot at its own clock.
+    // What one register write sets in a slot. The fields of an operator register share their slot's
+    // read time; those of a channel register each have their own.
     enum class Field : std::uint8_t {
         mult,
         vib,
