@@ -1,9 +1,11 @@
 // Renders every shared register script with our chip and compares it with the recorded outputs:
 // the gate-level die model (die-model/*.die.pcm) and the two software emulators. The figures must not
 // get worse than those recorded in tests/opl2/figures.txt, and on every die-model script our SNR
-// against the die model must be at least that of the closer software emulator.
+// against the die model must be at least that of the closer software emulator. The die-timing cases
+// must match the die model sample for sample.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -142,6 +144,23 @@ TEST_F(Opl2Reference, DieModelScriptsMatchTheDieModel) {
         const double closerReference = std::max(compare(die, nuked).snrDb, compare(die, ymfm).snrDb);
         EXPECT_GE(measured.snrDb, closerReference);
         checkAgainstRecord("die-model/" + stem, measured);
+    }
+}
+
+// The short cases of the die's timing behaviours (die-timing/, one behaviour each, with its control
+// cases): every sample as the die model makes it.
+TEST_F(Opl2Reference, DieTimingCasesAreBitExactWithTheDieModel) {
+    const auto scripts = scriptsIn(referenceDir / "die-timing");
+    ASSERT_EQ(scripts.size(), 11u);
+    for (const auto& script : scripts) {
+        SCOPED_TRACE(script.filename().string());
+        const auto die = readPcm(referenceDir / "die-timing" / (script.stem().string() + ".die.pcm"));
+        ASSERT_FALSE(die.empty());
+        const auto ours = render(script, pc::Opl2ScriptTiming::dieBus);
+        ASSERT_EQ(ours.size(), die.size());
+        const auto [d, o] = std::mismatch(die.begin(), die.end(), ours.begin());
+        EXPECT_TRUE(d == die.end()) << "first difference at sample " << (d - die.begin()) << ": die " << *d
+                                    << ", ours " << *o;
     }
 }
 

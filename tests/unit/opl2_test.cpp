@@ -214,25 +214,6 @@ TEST(Opl2, KeyScaleLevelAttenuatesByOctave) {
     }
 }
 
-TEST(Opl2, LateWritesReachTheSlotsThatReadLater) {
-    // A write late in the frame misses the slots that have already read it this sample: the
-    // result is the same as writing it before the next sample.
-    pc::Opl2 early, late, next;
-    for (auto* chip : {&early, &late, &next}) play(*chip, sineNote(363, 4), 500);
-    early.write(0x23, 0x22, 0);
-    late.write(0x23, 0x22, 71);
-    early.nextSample();
-    const auto b = late.nextSample(), c = next.nextSample();
-    next.write(0x23, 0x22, 0);
-    EXPECT_EQ(b, c);
-    std::vector<std::int16_t> lateRest(500), nextRest(500), earlyRest(500);
-    late.generate(lateRest.data(), 500);
-    next.generate(nextRest.data(), 500);
-    early.generate(earlyRest.data(), 500);
-    EXPECT_EQ(lateRest, nextRest);
-    EXPECT_NE(earlyRest, nextRest);
-}
-
 TEST(Opl2Script, MalformedScriptsNameTheLine) {
     struct Case {
         const char* text;
@@ -272,8 +253,10 @@ TEST(Opl2Script, RenderAppliesWritesBeforeTheirSample) {
     const auto out = pc::renderOpl2Script(*script, pc::Opl2ScriptTiming::sampleStart);
     ASSERT_EQ(out.size(), 600u);
     EXPECT_TRUE(std::all_of(out.begin(), out.begin() + 100, [](auto s) { return s == 0; }));
-    const auto direct = play(sineNote(363, 4), 500);
-    EXPECT_TRUE(std::equal(direct.begin(), direct.end(), out.begin() + 100));
+    // Told before the chip's first sample, the writes land in the frame after it.
+    const auto direct = play(sineNote(363, 4), 501);
+    EXPECT_EQ(direct[0], 0);
+    EXPECT_TRUE(std::equal(direct.begin() + 1, direct.end(), out.begin() + 100));
 }
 
 TEST(Wav, HeaderDescribesTheSamples) {

@@ -95,6 +95,12 @@ constexpr unsigned channelOfSlot(unsigned slot) {
     return 3 * (slot / 6) + slot % 6 % 3;
 }
 
+// Which of the three views of the LFOs a slot takes (Opl2::tremolo_): slots 3-11 (0), 12-17 (1, BD
+// depth changes a sample early) and 0-2 (2, also each new LFO value a sample early).
+constexpr unsigned lfoGroupOf(unsigned slot) {
+    return slot < 3 ? 2 : slot < 12 ? 0 : 1;
+}
+
 // Channel register offset (low four bits of A0-AF, B0-BF, C0-CF) → channel, or −1. Offsets 9-B and
 // E-F alias channels 0-2 and 0-1 because the die decodes only some of the address bits.
 constexpr int channelOfOffset(unsigned offset) {
@@ -128,7 +134,9 @@ static_assert(toDacFormat(4084) == 4080 && toDacFormat(-4085) == -4088 && toDacF
 
 // Every member starts at its power-on value; the tables are built here so that the first sample does
 // not pay for them.
-Opl2::Opl2() : tables_(&tables()), egClock_(egClockOf(0)), nextEgClock_(egClockOf(0)) {}
+Opl2::Opl2() : tables_(&tables()), egClock_(egClockOf(0)), nextEgClock_(egClockOf(0)) {
+    pending_.reserve(64); // more than the bus can bring in the two frames a write may wait
+}
 
 void Opl2::reset() {
     *this = Opl2{};
@@ -136,22 +144,38 @@ void Opl2::reset() {
 
 // The slots pass through the pipeline in the order 3…17, 0, 1, 2 of their numbers, one every four
 // clocks, starting with the first carrier (the modulators of channels 0-2 come last, which is why
-// their carriers hear them one sample late). Each kind of field is read at its own pipeline stage.
-unsigned Opl2::readClock(Field field, unsigned slot) {
-    const unsigned position = (slot + slotCount - 3) % slotCount;
-    unsigned stage = 60; // envelope parameters, frequency and key
-    switch (field) {
-    case Field::mult:
-    case Field::vib:
-    case Field::am:
-    case Field::ksl:
-    case Field::tl: stage = 56; break;
-    case Field::connection: stage = 48; break;
-    case Field::wave:
-    case Field::feedback: stage = 24; break;
-    default: break;
-    }
-    return stage + 4 * position;
+// their carriers hear them one sample late).
+constexpr unsigned pipelinePosition(unsigned slot) {
+    return (slot + Opl2::slotCount - 3) % Opl2::slotCount;
+}
+
+// Operator registers (groups 20, 40, 60, 80, E0): every field has one read time per slot, 22 + 4 ×
+// its pipeline position clocks into the frame, so that a write landing at clock c reaches slot s in
+// this frame's sample only if c < 22 + 4·((s + 15) mod 18), else from the next one. For slots 16, 17
+// and 0-2 that time lies past the frame's end (74-90): a write landing in the first clocks of the next
+// frame still reaches them in this one. Found on the die model with writes landing at clocks 2, 6, …,
+// 70; die-timing cases write-tl-slot4, write-mult-slot4, write-ar-slot3 (clock 58).
+constexpr unsigned operatorReadClock(unsigned slot) {
+    return 22 + 4 * pipelinePosition(slot);
+}
+
+// Channel registers (A0-C8) are read per field at their own stage, again four clocks later per slot.
+unsigned Opl2::channelReadClock(Field field, unsigned slot) {
+    unsigned stage = 60; // frequency and key
+    if (field == Field::connection) stage = 48;
+    if (field == Field::feedback) stage = 24;
+    return stage + 4 * pipelinePosition(slot);
+}
+
+// The first sample whose computation of `slot` takes `field` from a write landing at `clock` (0..71)
+// of `frame`.
+std::int64_t Opl2::firstFrameReached(std::uint8_t group, Field field, unsigned slot, std::int64_t frame,
+                                     unsigned clock) {
+    if (group == 0xA0 || group == 0xB0 || group == 0xC0)
+        return clock < channelReadClock(field, slot) ? frame : frame + 1;
+    const unsigned read = operatorReadClock(slot);
+    if (clock + clocksPerSample < read) return frame - 1;
+    return clock < read ? frame : frame + 1;
 }
 
 std::uint32_t Opl2::slotsOf(std::uint8_t reg) const {
@@ -183,10 +207,29 @@ std::uint16_t Opl2::fieldsOf(std::uint8_t group) {
     }
 }
 
-void Opl2::write(std::uint8_t reg, std::uint8_t value, unsigned clockInSample) {
-    if (reg == 0x01 || reg == 0x08 || reg == 0xBD || (reg >= 0x02 && reg <= 0x04)) {
-        writeGlobal(reg, value);
+void Opl2::write(std::uint8_t reg, std::uint8_t value, int clock) {
+    // The frame the write lands in (the one computed next, or the one after it) and the clock in it.
+    const bool inNextComputed = clock < 0;
+    const std::uint32_t frame = inNextComputed ? sample_ : sample_ + 1;
+    const auto clockInFrame = static_cast<unsigned>(inNextComputed ? clock + int{clocksPerSample} : clock);
+    switch (reg) {
+    case 0x01: waveSelect_ = (value & 0x20) != 0; return; // gates the bus for E0-F5 at once
+    case 0x02:
+    case 0x03:
+    case 0x04: timers_[reg - 0x02] = value; return;
+    case 0xBD:
+        // The depth bits reach slots 12-17 and 0-2 one sample before slots 3-11 (die-timing case
+        // bd-depth-channel6; bd-depth-channel3 the control).
+        depth_[1] = {(value & 0x80) != 0, (value & 0x40) != 0};
+        lfoStale_ = true;
+        [[fallthrough]];
+    case 0x08:
+        if (frame == sample_)
+            applyGlobal(reg, value);
+        else
+            defer(frame, reg, value, noSlot, 0);
         return;
+    default: break;
     }
     const std::uint32_t slots = slotsOf(reg);
     if (slots == 0) return; // not decoded
@@ -195,39 +238,36 @@ void Opl2::write(std::uint8_t reg, std::uint8_t value, unsigned clockInSample) {
     const std::uint16_t fields = fieldsOf(group);
     for (std::uint32_t rest = slots; rest; rest &= rest - 1) {
         const auto slot = static_cast<unsigned>(std::countr_zero(rest));
-        std::uint16_t late = 0;
+        // The fields by the sample they first reach: the one computed next, or one of the two after.
+        std::array<std::uint16_t, 3> byFrame{};
         for (std::uint16_t f = fields; f; f &= f - 1) {
             const auto field = static_cast<Field>(std::countr_zero(f));
-            if (clockInSample >= readClock(field, slot)) late |= bit(field);
+            // A write landing in the frame computed next cannot reach the one before it, long gone.
+            const std::int64_t ahead = firstFrameReached(group, field, slot, frame, clockInFrame) - sample_;
+            byFrame[static_cast<std::size_t>(std::max<std::int64_t>(ahead, 0))] |= bit(field);
         }
-        if (late && pendingCount_ < pending_.size())
-            pending_[pendingCount_++] = {group, value, static_cast<std::uint8_t>(slot), late};
-        else
-            late = 0;
-        if (fields & ~late) applyToSlot(slot, group, value, static_cast<std::uint16_t>(fields & ~late));
+        if (byFrame[0]) applyToSlot(slot, group, value, byFrame[0]);
+        for (std::uint32_t later = 1; later < byFrame.size(); ++later)
+            if (byFrame[later])
+                defer(sample_ + later, group, value, static_cast<std::uint8_t>(slot), byFrame[later]);
     }
 }
 
-void Opl2::writeGlobal(std::uint8_t reg, std::uint8_t value) {
-    switch (reg) {
-    case 0x01: waveSelect_ = (value & 0x20) != 0; break;
-    case 0x02:
-    case 0x03:
-    case 0x04: timers_[reg - 0x02] = value; break;
-    case 0x08:
+void Opl2::defer(std::uint32_t frame, std::uint8_t group, std::uint8_t value, std::uint8_t slot,
+                 std::uint16_t fields) {
+    pending_.push_back({frame, group, value, slot, fields});
+}
+
+// Register 08 and the BD bits that slots 3-11 take, when the sample they reach is computed next.
+void Opl2::applyGlobal(std::uint8_t reg, std::uint8_t value) {
+    if (reg == 0x08) {
         noteSelect_ = (value & 0x40) != 0;
-        for (Channel& c : channels_) {
-            refresh(c.mod);
-            refresh(c.car);
-        }
-        break;
-    case 0xBD:
-        deepTremolo_ = (value & 0x80) != 0;
-        deepVibrato_ = (value & 0x40) != 0;
-        rhythm_ = value & 0x3F;
-        break;
-    default: break;
+        for (unsigned s = 0; s < slotCount; ++s) refresh(slot(s), lfoGroupOf(s));
+        return;
     }
+    depth_[0] = {(value & 0x80) != 0, (value & 0x40) != 0};
+    lfoStale_ = true;
+    rhythm_ = value & 0x3F;
 }
 
 Opl2::Operator& Opl2::slot(unsigned slot) {
@@ -259,7 +299,7 @@ void Opl2::applyToSlot(unsigned slotIndex, std::uint8_t group, std::uint8_t valu
         if (has(Field::sl)) op.sl = value >> 4;
         if (has(Field::rr)) op.rr = value & 0x0F;
         break;
-    case 0xE0: op.wave = value & 0x03; break;
+    case 0xE0: op.waveOffset = static_cast<std::uint16_t>(1024 * (value & 0x03)); break;
     case 0xA0: op.fnum = static_cast<std::uint16_t>((op.fnum & 0x300) | value); break;
     case 0xB0:
         if (has(Field::freq)) {
@@ -273,7 +313,8 @@ void Opl2::applyToSlot(unsigned slotIndex, std::uint8_t group, std::uint8_t valu
                 op.phaseReset = true;
                 op.keyChanged = true;
             } else if (!key && op.key) {
-                op.eg = EgPhase::release;
+                // Out of attack the phase changes only on the clock that takes the key-off.
+                if (op.eg == EgPhase::attack) op.eg = EgPhase::release;
                 op.keyChanged = true;
             }
             op.key = key;
@@ -285,18 +326,17 @@ void Opl2::applyToSlot(unsigned slotIndex, std::uint8_t group, std::uint8_t valu
         break;
     default: break;
     }
-    refresh(op);
+    refresh(op, lfoGroupOf(slotIndex));
 }
 
-void Opl2::refresh(Operator& op) const {
+void Opl2::refresh(Operator& op, unsigned lfoGroup) const {
     op.increment = (((static_cast<std::uint32_t>(op.fnum) << op.block) >> 1) * op.mult2) >> 1;
-    op.step = phaseIncrement(op);
+    op.step = phaseIncrement(op, lfoGroup);
     const unsigned noteBit = noteSelect_ ? (op.fnum >> 8) & 1 : (op.fnum >> 9) & 1;
     const unsigned keyScale = 2u * op.block + noteBit;
     op.keyScale = static_cast<std::uint8_t>(op.ksr ? keyScale : keyScale >> 2);
     op.sustainLevel = op.sl == 15 ? 31 : op.sl;
     op.tremoloMask = op.am ? 0xFF : 0;
-    op.waveOffset = static_cast<std::uint16_t>(1024 * op.wave);
     op.feedbackShift = static_cast<std::uint8_t>(9 - op.feedback);
     op.feedbackMask = op.feedback ? -1 : 0;
     const int raw = std::max(4 * tables_->keyScaleLevel[op.fnum >> 6] - 32 * (8 - op.block), 0);
@@ -318,6 +358,9 @@ void Opl2::refresh(Operator& op) const {
 void Opl2::settle(Operator& op) {
     op.levelAttenuation = static_cast<std::uint16_t>(std::min(op.level + op.attenuation, 511));
     op.off = op.eg != EgPhase::attack && op.level == 511;
+    // Out of attack an operator leaves the sum once its level has the top six bits set, on the same
+    // sample as the envelope switches off, not only at 511 (die-timing case silent-operator-504).
+    op.muted = op.eg != EgPhase::attack && op.level >= 504;
     // An envelope that is off stays off until the next key-on, a sustained one holds.
     op.eventful = op.keyChanged || op.phaseReset || !(op.off || (op.eg == EgPhase::sustain && op.egt));
     // The conditions clockEnvelope() checks before it steps, in the same terms.
@@ -341,12 +384,30 @@ inline void Opl2::stepLevel(Operator& op, unsigned shift) {
     }
 }
 
+// The envelope clock that takes a key-on or key-off; rare, so kept out of the per-sample path.
+[[gnu::noinline]] void Opl2::takeKeyChange(Operator& op, EgClock clock) {
+    op.keyChanged = false;
+    if (op.key) {
+        // The clock that takes a key-on only starts the attack (at the top attack rate it jumps
+        // straight to full level); the steps begin on the next clock.
+        if (op.instantAttack) op.level = 0;
+        return;
+    }
+    // The clock that takes a key-off still steps at the old phase's rate: the decay rate in decay
+    // (unless at the sustain level), in sustain the rate of that phase (the release rate with EG
+    // type 0); release begins on the next clock. A key-off in attack has already gone to release
+    // and takes no step. Die-timing cases keyoff-in-decay and keyoff-in-sustain.
+    const bool atSustainLevel = op.eg == EgPhase::decay && (op.level >> 4) == op.sustainLevel;
+    if (op.eg != EgPhase::release && !atSustainLevel && op.level < 504) {
+        const unsigned shift = clock.stepShift[op.rate[static_cast<unsigned>(op.eg)]];
+        if (shift != 0) stepLevel(op, shift);
+    }
+    op.eg = EgPhase::release;
+}
+
 inline void Opl2::clockEnvelope(Operator& op, EgClock clock) {
     if (op.keyChanged) {
-        // The clock that takes a key-on or key-off only changes the phase (a key-on at the top attack
-        // rate also jumps straight to full level); the steps begin on the next clock.
-        op.keyChanged = false;
-        if (op.eg == EgPhase::attack && op.instantAttack) op.level = 0;
+        takeKeyChange(op, clock);
         return;
     }
     if (op.eg != EgPhase::attack && op.level >= 504) {
@@ -367,17 +428,17 @@ inline void Opl2::clockEnvelope(Operator& op, EgClock clock) {
 
 // ---- operators -----------------------------------------------------------------------------------
 
-std::uint32_t Opl2::phaseIncrement(const Operator& op) const {
-    if (!op.vib || vibratoShift_ >= 8) return op.increment;
-    const int offset = ((op.fnum >> 7) & 7) >> vibratoShift_;
-    const auto fnum = static_cast<std::uint32_t>(op.fnum + (vibratoDown_ ? -offset : offset));
+std::uint32_t Opl2::phaseIncrement(const Operator& op, unsigned lfoGroup) const {
+    if (!op.vib || vibratoShift_[lfoGroup] >= 8) return op.increment;
+    const int offset = ((op.fnum >> 7) & 7) >> vibratoShift_[lfoGroup];
+    const auto fnum = static_cast<std::uint32_t>(op.fnum + (vibratoDown_[lfoGroup] ? -offset : offset));
     return (((fnum << op.block) >> 1) * op.mult2) >> 1;
 }
 
 // At full attenuation (an envelope that is off) the magnitude is 0 and only the sign of the sine's
 // negative half survives, as −0 = −1: the same as silentOutput().
-inline int Opl2::operatorOutput(const Operator& op, unsigned phase) const {
-    const unsigned attenuation = op.levelAttenuation + (tremolo_ & op.tremoloMask); // see maxAttenuation
+inline int Opl2::operatorOutput(const Operator& op, unsigned phase, unsigned tremolo) const {
+    const unsigned attenuation = op.levelAttenuation + (tremolo & op.tremoloMask); // see maxAttenuation
     const unsigned entry = tables_->wave[op.waveOffset + (phase & 1023)];
     const unsigned e = (entry & 0x7FFF) + 8 * attenuation;
     const int m = tables_->expDouble[e & 255] >> (e >> 8);
@@ -400,7 +461,7 @@ bool Opl2::canSleep(unsigned ch) const {
     const Operator& mod = channels_[ch].mod;
     const Operator& car = channels_[ch].car;
     return mod.off && car.off && !mod.keyChanged && !car.keyChanged && !mod.vib && !car.vib &&
-           (mod.feedback == 0 || mod.wave != 0);
+           (mod.feedback == 0 || mod.waveOffset != 0);
 }
 
 void Opl2::wake(unsigned ch) {
@@ -413,11 +474,11 @@ void Opl2::wake(unsigned ch) {
     };
     Operator& mod = channels_[ch].mod;
     Operator& car = channels_[ch].car;
-    mod.out2 = elapsed >= 2 ? static_cast<std::int16_t>(
-                                  silentOutput(mod.wave, advance(mod.phase, mod.increment, elapsed - 2) >> 9))
+    mod.out2 = elapsed >= 2 ? static_cast<std::int16_t>(silentOutput(
+                                  mod.waveOffset >> 10, advance(mod.phase, mod.increment, elapsed - 2) >> 9))
                             : mod.out1;
     mod.out1 = static_cast<std::int16_t>(
-        silentOutput(mod.wave, advance(mod.phase, mod.increment, elapsed - 1) >> 9));
+        silentOutput(mod.waveOffset >> 10, advance(mod.phase, mod.increment, elapsed - 1) >> 9));
     if (ch < 3) {
         previousModulator_[ch] = mod.out1;
         previousModulatorSum_[ch] = 0;
@@ -476,27 +537,48 @@ Opl2::EgClock Opl2::egClockOf(std::uint32_t sample) {
 }
 
 // The clocks shared by all operators: the envelope clock and the two LFOs, for the sample to come.
+// The modulators of channels 0-2 are computed after the clocks have moved on: they take each envelope
+// clock, each new tremolo value and each new vibrato position one sample before every other operator
+// (die-timing cases tremolo-modulators-0-2 and vibrato-modulators-0-2; vibrato-modulator-3 the control).
 void Opl2::advanceClocks() {
     egClock_ = nextEgClock_;
     nextEgClock_ = egClockOf(sample_ + 1);
-    // Tremolo: a triangle of 210 steps, one every 64 samples.
+    // Slots 0-2 see the LFOs one sample on; the depth of slots 3-11 is depth_[0], of the others depth_[1].
     const std::uint32_t lfo = sample_ + lfoLead;
-    const unsigned tremoloPos = (lfo >> 6) % 210;
-    const unsigned triangle = tremoloPos < 105 ? tremoloPos : 210 - tremoloPos;
-    tremolo_ = static_cast<std::uint8_t>(deepTremolo_ ? triangle >> 2 : triangle >> 4);
+    // The LFO outputs move only where the counter (or its value a sample on) enters a new step of 64
+    // samples, or when a depth changes.
+    if (!lfoStale_ && ((lfo + 2) & 63) > 2) return;
+    lfoStale_ = false;
+    // Tremolo: a triangle of 210 steps, one every 64 samples.
+    const auto triangle = [](std::uint32_t at) {
+        const unsigned pos = (at >> 6) % 210;
+        return pos < 105 ? pos : 210 - pos;
+    };
+    const unsigned now = triangle(lfo), ahead = triangle(lfo + 1);
+    const auto depthOf = [](unsigned u, bool deep) {
+        return static_cast<std::uint8_t>(deep ? u >> 2 : u >> 4);
+    };
+    tremolo_ = {depthOf(now, depth_[0].tremolo), depthOf(now, depth_[1].tremolo),
+                depthOf(ahead, depth_[1].tremolo)};
     // Vibrato: eight steps of 1024 samples, 0, ½, 1, ½, 0, −½, −1, −½ of the range. The increment
     // added at the end of this sample makes the next sample's phase, so it takes the next position.
-    const unsigned vibratoPos = ((lfo + 1) >> 10) & 7;
-    const auto shift = static_cast<std::uint8_t>(
-        (vibratoPos & 3) == 0 ? 8 : ((vibratoPos & 3) == 2 ? 0 : 1) + (deepVibrato_ ? 0 : 1));
-    const bool down = vibratoPos >= 4;
-    if (shift != vibratoShift_ || down != vibratoDown_) {
-        vibratoShift_ = shift;
-        vibratoDown_ = down;
-        for (Channel& c : channels_)
-            for (Operator* op : {&c.mod, &c.car})
-                if (op->vib) op->step = phaseIncrement(*op);
+    bool vibratoMoved = false;
+    for (unsigned group = 0; group < lfoGroups; ++group) {
+        const unsigned vibratoPos = ((lfo + (group == 2 ? 2 : 1)) >> 10) & 7;
+        const auto shift = static_cast<std::uint8_t>((vibratoPos & 3) == 0
+                                                         ? 8
+                                                         : ((vibratoPos & 3) == 2 ? 0 : 1) +
+                                                               (depth_[group == 0 ? 0 : 1].vibrato ? 0 : 1));
+        const bool down = vibratoPos >= 4;
+        if (shift != vibratoShift_[group] || down != vibratoDown_[group]) {
+            vibratoShift_[group] = shift;
+            vibratoDown_[group] = down;
+            vibratoMoved = true;
+        }
     }
+    if (vibratoMoved)
+        for (unsigned s = 0; s < slotCount; ++s)
+            if (Operator& op = slot(s); op.vib) op.step = phaseIncrement(op, lfoGroupOf(s));
 }
 
 // The envelope and phase steps at the end of a sample.
@@ -530,8 +612,9 @@ inline void Opl2::mixChannel(Mix& mix) {
     Operator& car = channels_[ch].car;
     const int feedback = ((mod.out1 + mod.out2) & mod.feedbackMask) >> mod.feedbackShift;
     // An operator whose envelope is off still modulates with its −0 but adds nothing to the sum.
-    int modOut = operatorOutput(mod, (mod.phase >> 9) + static_cast<unsigned>(feedback));
-    int modInSum = mod.off ? 0 : modOut;
+    constexpr unsigned modGroup = lfoGroupOf(modulatorSlot(ch)), carGroup = lfoGroupOf(modulatorSlot(ch) + 3);
+    int modOut = operatorOutput(mod, (mod.phase >> 9) + static_cast<unsigned>(feedback), tremolo_[modGroup]);
+    int modInSum = mod.muted ? 0 : modOut;
     mod.out2 = mod.out1;
     mod.out1 = static_cast<std::int16_t>(modOut);
     // Channels 0-2 hear their modulator one sample late, in FM and in the additive sum.
@@ -539,9 +622,9 @@ inline void Opl2::mixChannel(Mix& mix) {
         modOut = std::exchange(previousModulator_[ch], modOut);
         modInSum = std::exchange(previousModulatorSum_[ch], modInSum);
     }
-    if (!car.off) {
-        const int out =
-            operatorOutput(car, (car.phase >> 9) + (car.additive ? 0u : static_cast<unsigned>(modOut)));
+    if (!car.muted) {
+        const int out = operatorOutput(
+            car, (car.phase >> 9) + (car.additive ? 0u : static_cast<unsigned>(modOut)), tremolo_[carGroup]);
         // The carriers of channels 6-8 reach the accumulator after it has gone to the DAC.
         (ch < 6 ? mix.now : mix.late) += out;
     }
@@ -569,12 +652,19 @@ std::int16_t Opl2::nextSample() {
     lateCarriers_ = mix.late;
     ++sample_;
 
-    // Writes that came too late for some slots of this sample reach them now.
-    for (std::size_t i = 0; i < pendingCount_; ++i) {
-        const PendingWrite& w = pending_[i];
-        applyToSlot(w.slot, w.group, w.value, w.fields);
+    // The writes that reach the sample to come, in the order written; the others wait.
+    if (!pending_.empty()) {
+        std::size_t kept = 0;
+        for (const PendingWrite w : pending_) {
+            if (w.frame != sample_)
+                pending_[kept++] = w;
+            else if (w.slot == noSlot)
+                applyGlobal(w.group, w.value);
+            else
+                applyToSlot(w.slot, w.group, w.value, w.fields);
+        }
+        pending_.resize(kept);
     }
-    pendingCount_ = 0;
     return toDacFormat(sum);
 }
 
@@ -584,7 +674,7 @@ void Opl2::generate(std::int16_t* out, std::size_t count) {
         out[i++] = nextSample();
         // A chip whose channels all sleep adds nothing to the sum until a write wakes one, and writes
         // come between calls: the rest of the block is silence in which only the clocks move.
-        if (asleep_ == everyChannel && pendingCount_ == 0 && lateCarriers_ == 0 && i < count) {
+        if (asleep_ == everyChannel && pending_.empty() && lateCarriers_ == 0 && i < count) {
             skipSilence(out + i, count - i);
             return;
         }
@@ -597,6 +687,7 @@ void Opl2::generate(std::int16_t* out, std::size_t count) {
 void Opl2::skipSilence(std::int16_t* out, std::size_t count) {
     std::fill(out, out + count, toDacFormat(0));
     sample_ += static_cast<std::uint32_t>(count - 1);
+    lfoStale_ = true;
     advanceClocks();
     egClock_ = egClockOf(sample_);
     ++sample_;

@@ -2,10 +2,11 @@
 // at the chip's own rate (master clock / 72) and delivered in the YM3014B DAC's floating-point format.
 //
 // The chip works through its eighteen operator slots one after another, four master clocks each, and
-// every slot reads its registers at its own moment of the 72-clock frame. A write that lands in the
-// middle of a frame therefore reaches some slots in this sample and the others in the next one; the
-// `clockInSample` argument of write() says where the write lands. The slot timings were measured on
-// a gate-level model of the die (see tests/unit/opl2_reference_test.cpp).
+// every slot reads its registers at its own moment of the 72-clock frame; the last slots of a frame
+// read theirs only in the first clocks of the next one. A write that lands in a frame therefore reaches
+// some slots in that frame's sample, others in the next one, and the last slots of the frame before
+// still; the `clock` argument of write() says where the write lands. The read times were
+// measured on a gate-level model of the die (tests/unit/opl2_reference_test.cpp, opl2_timing_test.cpp).
 //
 // Rhythm mode (register BD bit 5) is accepted and stored, but not synthesised.
 #pragma once
@@ -14,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 namespace pc {
 
@@ -29,9 +31,15 @@ class Opl2 {
 
     Opl2(); // power-on/reset state
     void reset();
-    // A register write that lands `clockInSample` master clocks (0..71) into the sample that the next
-    // call of nextSample() produces (0 = before anything of that sample is computed).
-    void write(std::uint8_t reg, std::uint8_t value, unsigned clockInSample = 0);
+    // A write landing at this clock of a frame reaches every slot from that frame's sample on: the
+    // last slots of the frame before have read their registers (by clock 18), the first slot of this
+    // one has not yet (clock 22).
+    static constexpr int frameStartClock = 18;
+    // A register write landing `clock` master clocks after the start of the frame that follows the one
+    // the next call of nextSample() computes (0..71: in that frame; −72..−1: in the frame computed
+    // next). Writes are told up to a frame ahead so that the slots which read theirs in the first clocks
+    // of the following frame can still take them.
+    void write(std::uint8_t reg, std::uint8_t value, int clock = frameStartClock);
     std::int16_t nextSample(); // one output sample at 49,716 Hz
     void generate(std::int16_t* out, std::size_t count);
     // With both timers idle and no flag raised the status register reads 06h (bits 7-5 are the IRQ
@@ -41,7 +49,8 @@ class Opl2 {
   private:
     enum class EgPhase : std::uint8_t { attack, decay, sustain, release };
 
-    // What one register write sets in a slot. Each field is read by the slot at its own clock.
+    // What one register write sets in a slot. The fields of an operator register share their slot's
+    // read time; those of a channel register each have their own.
     enum class Field : std::uint8_t {
         mult,
         vib,
@@ -81,6 +90,7 @@ class Opl2 {
         // Summaries of the envelope and key state, brought up to date by settle() whenever their
         // inputs change. levelAttenuation stops at 511, where the output has gone silent.
         bool off = true;       // the envelope is off: silent until the next key-on
+        bool muted = true;     // out of the sum: not in attack and the level at 504 or more
         bool eventful = false; // the envelope clock has something to do, or a phase reset is due
         // Eventful, but all a clock can do is step the level at stepRate (the current phase's
         // rate): no key change or phase reset pending, no phase boundary reached. Most clocks of
@@ -93,7 +103,6 @@ class Opl2 {
         bool am = false, vib = false, egt = false, ksr = false;
         std::uint8_t ksl = 0, tl = 0;
         std::uint8_t ar = 0, dr = 0, sl = 0, rr = 0;
-        std::uint8_t wave = 0;
         std::uint8_t feedback = 0; // used by modulators
         std::uint16_t fnum = 0;
         std::uint8_t block = 0;
@@ -129,24 +138,32 @@ class Opl2 {
         const std::uint8_t* stepShift = nullptr; // 64 entries, by rate
     };
 
+    // A write, or the part of one, that reaches its slot from the sample `frame` on.
     struct PendingWrite {
-        std::uint8_t group, value, slot;
-        std::uint16_t fields; // the fields the write reaches only in the next sample
+        std::uint32_t frame;
+        std::uint8_t group, value, slot; // slot noSlot: a global register, `group` is its number
+        std::uint16_t fields;
     };
+    static constexpr std::uint8_t noSlot = 0xFF;
 
+    static std::int64_t firstFrameReached(std::uint8_t group, Field field, unsigned slot, std::int64_t frame,
+                                          unsigned clock);
     static std::uint16_t fieldsOf(std::uint8_t group);
-    static unsigned readClock(Field field, unsigned slot);
+    static unsigned channelReadClock(Field field, unsigned slot);
     std::uint32_t slotsOf(std::uint8_t reg) const;
-    void writeGlobal(std::uint8_t reg, std::uint8_t value);
+    void defer(std::uint32_t frame, std::uint8_t group, std::uint8_t value, std::uint8_t slot,
+               std::uint16_t fields);
+    void applyGlobal(std::uint8_t reg, std::uint8_t value);
     Operator& slot(unsigned slot);
     void applyToSlot(unsigned slot, std::uint8_t group, std::uint8_t value, std::uint16_t fields);
-    void refresh(Operator& op) const;
+    void refresh(Operator& op, unsigned lfoGroup) const;
     static void settle(Operator& op);
 
     bool canSleep(unsigned channel) const;
     void wake(unsigned channel);
     static EgClock egClockOf(std::uint32_t sample);
     static void stepLevel(Operator& op, unsigned shift);
+    static void takeKeyChange(Operator& op, EgClock clock);
     static void clockEnvelope(Operator& op, EgClock clock);
     static void advance(Operator& op, EgClock clock);
     void advanceClocks();
@@ -159,8 +176,8 @@ class Opl2 {
     void mixChannel(Mix& mix);
     template <unsigned... channel>
     void mixChannels(Mix& mix, std::integer_sequence<unsigned, channel...>);
-    std::uint32_t phaseIncrement(const Operator& op) const;
-    int operatorOutput(const Operator& op, unsigned phase) const;
+    std::uint32_t phaseIncrement(const Operator& op, unsigned lfoGroup) const;
+    int operatorOutput(const Operator& op, unsigned phase, unsigned tremolo) const;
     static int silentOutput(unsigned wave, unsigned phase);
 
     const Opl2Tables* tables_;
@@ -172,7 +189,12 @@ class Opl2 {
 
     bool waveSelect_ = false;
     bool noteSelect_ = false;
-    bool deepTremolo_ = false, deepVibrato_ = false;
+    // The depth bits of register BD. Slots 12-17 and 0-2 take a write to BD one sample before slots
+    // 3-11 (see lfoGroupOf()): the first of these is that of slots 3-11.
+    struct LfoDepth {
+        bool tremolo = false, vibrato = false;
+    };
+    std::array<LfoDepth, 2> depth_{};
     std::uint8_t rhythm_ = 0;  // stored only
     std::uint8_t timers_[3]{}; // registers 02-04, stored only
 
@@ -181,15 +203,19 @@ class Opl2 {
     // The modulators of channels 0-2 are computed last in a sample, after the envelope clock has
     // moved on: their envelopes step with the clock of the sample to come (nextEgClock_).
     EgClock nextEgClock_{};
-    std::uint8_t tremolo_ = 0;      // EG units added to operators with AM set
-    std::uint8_t vibratoShift_ = 8; // the vibrato offset is the F-number's top bits >> this (8 = none)
-    bool vibratoDown_ = false;      // in the falling half of the vibrato cycle
+    // The LFOs as the three groups of slots see them (lfoGroupOf()): slots 3-11; 12-17, which take BD
+    // depth changes a sample early; 0-2, which also take each new LFO value a sample early.
+    static constexpr unsigned lfoGroups = 3;
+    std::array<std::uint8_t, lfoGroups> tremolo_{}; // EG units added to operators with AM set
+    // The vibrato offset is the F-number's top bits >> this (8 = none).
+    std::array<std::uint8_t, lfoGroups> vibratoShift_{8, 8, 8};
+    std::array<bool, lfoGroups> vibratoDown_{}; // in the falling half of the vibrato cycle
+    bool lfoStale_ = true; // the three above are to be worked out afresh at the next sample
 
     std::uint16_t asleep_ = 0; // channels not computed until a write reaches them
     std::array<std::uint32_t, channelCount> asleepSince_{};
 
-    std::array<PendingWrite, 32> pending_{};
-    std::size_t pendingCount_ = 0;
+    std::vector<PendingWrite> pending_; // in the order written
 };
 
 } // namespace pc

@@ -3,7 +3,8 @@
 //
 // The chip's output is made lazily, on the emulated clock alone: when a write arrives, every sample
 // before the one the write falls in is made first, and the write then lands at its own master clock
-// inside that sample; as time passes without writes, the machine lets the card catch up. Sample n
+// inside that sample (which the chip counts as the frame after the one it computes next, see
+// Opl2::write()); as time passes without writes, the machine lets the card catch up. Sample n
 // covers ticks [288n, 288(n+1)), so what the card produces depends only on when the program wrote
 // what, never on when the host got round to asking.
 #pragma once

@@ -1,5 +1,6 @@
 #include "pc/devices/opl2_script.h"
 
+#include <algorithm>
 #include <charconv>
 #include <fstream>
 #include <sstream>
@@ -127,30 +128,28 @@ std::optional<Opl2Script> loadOpl2Script(const std::string& path, std::string* e
 }
 
 std::vector<std::int16_t> renderOpl2Script(const Opl2Script& script, Opl2ScriptTiming timing) {
+    // The master clock at which each write lands, counted from the start of the chip's sample 0.
+    const auto landingOf = [timing](const Opl2ScriptWrite& w) -> std::int64_t {
+        if (timing == Opl2ScriptTiming::sampleStart)
+            return std::int64_t{Opl2::clocksPerSample} * w.sample + Opl2::frameStartClock;
+        return std::max<std::int64_t>(std::int64_t{72} * w.sample + dataStrobeOffset + resetReleaseClock, 0);
+    };
+    const std::uint32_t first = timing == Opl2ScriptTiming::sampleStart ? 0 : firstRecordedSample;
     Opl2 chip;
     std::vector<std::int16_t> out(script.sampleCount);
     std::size_t next = 0;
-    if (timing == Opl2ScriptTiming::sampleStart) {
-        for (std::uint32_t n = 0; n < script.sampleCount; ++n) {
-            for (; next < script.writes.size() && script.writes[next].sample == n; ++next)
-                chip.write(script.writes[next].reg, script.writes[next].value);
-            out[n] = chip.nextSample();
-        }
-        return out;
-    }
-    const std::uint64_t frames = std::uint64_t{script.sampleCount} + firstRecordedSample;
+    const std::uint64_t frames = std::uint64_t{script.sampleCount} + first;
     for (std::uint64_t frame = 0; frame < frames; ++frame) {
+        // The chip is told the writes up to the end of the frame after the one it computes now.
+        const auto toldFrom = static_cast<std::int64_t>((frame + 1) * Opl2::clocksPerSample);
         for (; next < script.writes.size(); ++next) {
-            const std::int64_t clock =
-                std::int64_t{72} * script.writes[next].sample + dataStrobeOffset + resetReleaseClock;
-            const std::int64_t landsIn = clock < 0 ? 0 : clock / Opl2::clocksPerSample;
-            if (landsIn > static_cast<std::int64_t>(frame)) break;
-            const unsigned clockInSample =
-                clock < 0 ? 0 : static_cast<unsigned>(clock % Opl2::clocksPerSample);
-            chip.write(script.writes[next].reg, script.writes[next].value, clockInSample);
+            const std::int64_t landing = landingOf(script.writes[next]);
+            if (landing >= toldFrom + Opl2::clocksPerSample) break;
+            chip.write(script.writes[next].reg, script.writes[next].value,
+                       static_cast<int>(landing - toldFrom));
         }
         const std::int16_t sample = chip.nextSample();
-        if (frame >= firstRecordedSample) out[frame - firstRecordedSample] = sample;
+        if (frame >= first) out[frame - first] = sample;
     }
     return out;
 }
