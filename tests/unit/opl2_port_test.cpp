@@ -15,6 +15,13 @@ namespace {
 
 using pc::Ticks;
 constexpr Ticks perSample = pc::Opl2Port::ticksPerSample;
+// The last slots of a sample read their registers up to 18 master clocks into the next one.
+constexpr Ticks lastReadTicks = 18 * pc::Opl2Port::ticksPerMasterClock;
+
+// How many samples are complete at `t`: sample n at 288 (n + 1) + 72.
+std::size_t completeBy(Ticks t) {
+    return std::size_t(std::max<Ticks>(t - lastReadTicks, 0) / perSample);
+}
 
 struct Listener : pc::SampleSink {
     std::vector<std::int16_t> samples;
@@ -80,22 +87,21 @@ class Opl2PortTest : public ScratchDirectoryTest {
     }
 };
 
-// The chip on its own, told each write at the sample and master clock given, `total` samples long.
+// The chip on its own, `total` samples long, made frame by frame: before each frame it is told every
+// write landing up to the end of the frame after, at the master clock the write's time falls on.
 std::vector<std::int16_t> direct(const std::vector<Write>& writes, std::size_t total) {
     pc::Opl2 chip;
-    std::vector<std::int16_t> out;
-    for (const Write& w : writes) {
-        std::size_t sample = std::size_t(w.time / perSample);
-        std::size_t have = out.size();
-        if (sample > have) {
-            out.resize(sample);
-            chip.generate(out.data() + have, sample - have);
+    std::vector<std::int16_t> out(total);
+    std::size_t next = 0;
+    for (std::size_t frame = 0; frame < total; ++frame) {
+        const Ticks followingFrameClock = Ticks(frame + 1) * pc::Opl2::clocksPerSample;
+        for (; next < writes.size(); ++next) {
+            const Ticks clock = writes[next].time / pc::Opl2Port::ticksPerMasterClock;
+            if (clock >= followingFrameClock + pc::Opl2::clocksPerSample) break;
+            chip.write(writes[next].reg, writes[next].value, int(clock - followingFrameClock));
         }
-        chip.write(w.reg, w.value, unsigned(w.time % perSample) / 4);
+        out[frame] = chip.nextSample();
     }
-    std::size_t have = out.size();
-    out.resize(total);
-    chip.generate(out.data() + have, total - have);
     return out;
 }
 
@@ -111,7 +117,7 @@ TEST_P(KeyOnTimingTest, KeyOnSoundsFromTheSampleItsTimeFallsIn) {
     Ticks keyOn = GetParam().sample * perSample + GetParam().offset;
     writeAt(keyOn, 0xB0, keyOnBlock4);
     std::vector<std::int16_t> heard = playUntil(keyOn + pc::ticksFromSeconds(0.05));
-    ASSERT_EQ(heard.size(), std::size_t(pc::now() / perSample));
+    ASSERT_EQ(heard.size(), completeBy(pc::now()));
 
     std::vector<Write> writes = dataWrites();
     ASSERT_EQ(writes.back().time, keyOn);
@@ -137,8 +143,8 @@ INSTANTIATE_TEST_SUITE_P(Times, KeyOnTimingTest,
                          ::testing::Values(KeyOnTime{1000, 0}, KeyOnTime{1000, 4}, KeyOnTime{1001, 150},
                                            KeyOnTime{4321, 287}, KeyOnTime{4322, 3}));
 
-// A note, a pitch bend and a key-off at arbitrary times: what the card plays does not depend on how
-// often anybody asked it to catch up (which is all that differs between fast and realtime runs).
+// A note, a pitch bend, a level change and a key-off at arbitrary times: what the card plays does not depend
+// on how often anybody asked it to catch up (which is all that differs between fast and realtime runs).
 TEST_F(Opl2PortTest, OutputDependsOnlyOnWriteTimes) {
     auto play = [this](bool catchUpOften) {
         bios::powerOn();
@@ -148,7 +154,12 @@ TEST_F(Opl2PortTest, OutputDependsOnlyOnWriteTimes) {
         pc::opl2Port().addListener(&listener);
         for (auto [reg, value] : instrument) writeNow(reg, value);
         const Write script[] = {
-            {50'001, 0xB0, keyOnBlock4}, {333'333, 0xA0, 0x81}, {333'400, 0xB0, 0x33}, {700'000, 0xB0, 0x13}};
+            {50'001, 0xB0, keyOnBlock4},
+            {333'333, 0xA0, 0x81},
+            {333'400, 0xB0, 0x33},
+            // Lands at master clock 4 of sample 2000, in time for the modulator's read in sample 1999.
+            {288 * 2000 + 16, 0x40, 0x20},
+            {700'000, 0xB0, 0x13}};
         for (const Write& w : script) {
             writeAt(w.time, w.reg, w.value);
             if (catchUpOften) {
@@ -161,7 +172,7 @@ TEST_F(Opl2PortTest, OutputDependsOnlyOnWriteTimes) {
     std::vector<std::int16_t> rarely = play(false);
     std::vector<Write> writes = dataWrites();
     std::vector<std::int16_t> often = play(true);
-    ASSERT_EQ(rarely.size(), std::size_t(1'000'000 / perSample));
+    ASSERT_EQ(rarely.size(), completeBy(1'000'000));
     EXPECT_EQ(rarely, often);
     EXPECT_EQ(rarely, direct(writes, rarely.size()));
     EXPECT_NE(rarely, std::vector<std::int16_t>(rarely.size(), rarely.front())); // it did play something
@@ -180,22 +191,22 @@ TEST_F(Opl2PortTest, StatusPortsGiveTheChipsStatus) {
     EXPECT_EQ(pc::opl2Port().registerValue(0x20), 0x01);
 }
 
-// Samples are made as emulated time passes, one for every 288 ticks: sample n is complete at
-// 288 (n + 1). The retrace events keep the card caught up to within a frame without any writes.
+// Samples are made as emulated time passes, one for every 288 ticks: sample n is complete once its
+// last slots have read their registers, at 288 (n + 1) + 72. The retrace events keep the card caught up
+// to within a frame without any writes.
 TEST_F(Opl2PortTest, CatchUpMakesOneSampleForEvery288Ticks) {
     const Ticks frame = pc::ticksFromSeconds(1 / 70.0);
-    for (Ticks t :
-         {Ticks(288 * 100 - 1), Ticks(288 * 100), Ticks(288 * 100 + 1), Ticks(100'000), Ticks(288 * 5000 - 1),
-          Ticks(288 * 5000), pc::ticksFromSeconds(1.0), pc::ticksFromSeconds(2.5)}) {
+    for (Ticks t : {Ticks(288 * 100 - 1), Ticks(288 * 100), Ticks(288 * 100 + 71), Ticks(288 * 100 + 72),
+                    Ticks(100'000), Ticks(288 * 5000 - 1), Ticks(288 * 5000 + 72), pc::ticksFromSeconds(1.0),
+                    pc::ticksFromSeconds(2.5)}) {
         ASSERT_GE(t, pc::now());
         pc::idleUntil(t);
         ASSERT_EQ(pc::now(), t);
-        EXPECT_LE(listener.samples.size(), std::size_t(pc::now() / perSample)) << "at " << t;
-        EXPECT_GE(listener.samples.size() + std::size_t(frame / perSample) + 1,
-                  std::size_t(pc::now() / perSample))
+        EXPECT_LE(listener.samples.size(), completeBy(pc::now())) << "at " << t;
+        EXPECT_GE(listener.samples.size() + std::size_t(frame / perSample) + 1, completeBy(pc::now()))
             << "the retraces did not keep the card caught up, at " << t;
         pc::opl2Port().catchUp(pc::now());
-        EXPECT_EQ(pc::opl2Port().samplesMade(), std::uint64_t(pc::now() / perSample)) << "at " << t;
+        EXPECT_EQ(pc::opl2Port().samplesMade(), completeBy(pc::now())) << "at " << t;
         EXPECT_EQ(listener.samples.size(), pc::opl2Port().samplesMade()) << "at " << t;
     }
 }

@@ -10,8 +10,12 @@ namespace {
 // before this fills.
 constexpr std::size_t handOverThreshold = 4096;
 
-std::uint64_t sampleAt(Ticks t) {
-    return std::uint64_t(std::max<Ticks>(t, 0) / Opl2Port::ticksPerSample);
+// The chip's last slots read their registers in the first master clocks of the next frame (see
+// Opl2::frameStartClock), so sample n is complete only that far into sample n + 1.
+constexpr Ticks lastReadTicks = Opl2::frameStartClock * Opl2Port::ticksPerMasterClock;
+
+std::uint64_t samplesCompleteBy(Ticks t) {
+    return std::uint64_t(std::max<Ticks>(t - lastReadTicks, 0) / Opl2Port::ticksPerSample);
 }
 
 } // namespace
@@ -44,24 +48,23 @@ void Opl2Port::writePort(std::uint16_t port, std::uint8_t value, Ticks now) {
         return;
     }
     registers_[address_] = value;
-    std::uint64_t sample = sampleAt(now);
-    makeSamplesBefore(sample);
-    // The clock is monotonic, so the write's sample is the next one the chip makes; if it ever were
-    // not, the write lands at the start of the next sample rather than in the past.
-    unsigned clockInSample =
-        sample == samplesMade_ ? unsigned((now % ticksPerSample) / ticksPerMasterClock) : 0;
-    chip_.write(address_, value, clockInSample);
+    makeSamplesBefore(samplesCompleteBy(now));
+    // The chip is told where the write lands counted from the start of the frame after the one it
+    // makes next: that frame (0..71) or, past the last slots' read time, the one it makes next (-72..-1).
+    // The clock is monotonic; if it ever were not, the write lands at the earliest clock the chip takes.
+    const Ticks clock = now / ticksPerMasterClock - Ticks(samplesMade_ + 1) * Opl2::clocksPerSample;
+    chip_.write(address_, value, int(std::max<Ticks>(clock, -Ticks(Opl2::clocksPerSample))));
 }
 
 // Reads of either port give the status register. Its flags (the timers, when they are there) belong to
 // the chip's own time: it is brought up to `now` before it answers.
 std::uint8_t Opl2Port::readPort(std::uint16_t, Ticks now) {
-    makeSamplesBefore(sampleAt(now));
+    makeSamplesBefore(samplesCompleteBy(now));
     return chip_.status();
 }
 
 void Opl2Port::catchUp(Ticks now) {
-    makeSamplesBefore(sampleAt(now));
+    makeSamplesBefore(samplesCompleteBy(now));
     handOver();
 }
 

@@ -2,11 +2,11 @@
 // the FM chip. Reads of either port give the chip's status register.
 //
 // The chip's output is made lazily, on the emulated clock alone: when a write arrives, every sample
-// before the one the write falls in is made first, and the write then lands at its own master clock
-// inside that sample (which the chip counts as the frame after the one it computes next, see
-// Opl2::write()); as time passes without writes, the machine lets the card catch up. Sample n
-// covers ticks [288n, 288(n+1)), so what the card produces depends only on when the program wrote
-// what, never on when the host got round to asking.
+// complete by then is made first, and the write then lands at its own master clock (see
+// Opl2::write()); as time passes without writes, the machine lets the card catch up. Sample n's frame
+// covers ticks [288n, 288(n+1)), and its last slots read their registers up to 18 master clocks into
+// the next frame, so it is complete at 288(n+1) + 72. What the card produces depends only on when the
+// program wrote what, never on when the host got round to asking.
 #pragma once
 
 #include <array>
@@ -38,7 +38,7 @@ class Opl2Port final : public Device {
     std::uint8_t readPort(std::uint16_t port, Ticks now) override;
     void writePort(std::uint16_t port, std::uint8_t value, Ticks now) override;
 
-    // Makes every sample complete by `now` and hands all samples made so far to the listeners.
+    // Makes every sample complete by `now` (see above) and hands all samples made so far to the listeners.
     void catchUp(Ticks now) override;
     std::uint64_t samplesMade() const { return samplesMade_; }
 
