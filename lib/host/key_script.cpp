@@ -1,12 +1,11 @@
 #include "host/key_script.h"
 
-#include <charconv>
-#include <cmath>
 #include <map>
 #include <optional>
 
 #include "bios/cp437.h"
 #include "bios/key_codes.h"
+#include "host/options.h"
 
 namespace host {
 
@@ -30,7 +29,10 @@ ParsedScript parseKeyScript(const std::string& script) {
     ParsedScript result;
     std::size_t pos = 0;
     auto fail = [&](const std::string& why) {
-        result.error = "key script, at character " + std::to_string(pos + 1) + ": " + why;
+        // Counted in characters as the person wrote them: UTF-8 continuation bytes add none.
+        std::size_t character = 1;
+        for (std::size_t i = 0; i < pos; ++i) character += (std::uint8_t(script[i]) & 0xC0) != 0x80;
+        result.error = "key script, at character " + std::to_string(character) + ": " + why;
         return result;
     };
     while (pos < script.size()) {
@@ -53,12 +55,11 @@ ParsedScript parseKeyScript(const std::string& script) {
             } else if (name == "Ctrl-Break") {
                 result.items.emplace_back(std::in_place_type<PressCtrlBreak>);
             } else if (auto seconds = argument("wait:")) {
-                double value = 0;
-                auto [end, ec] = std::from_chars(seconds->data(), seconds->data() + seconds->size(), value);
-                if (ec != std::errc() || end != seconds->data() + seconds->size() || !std::isfinite(value) ||
-                    value < 0)
-                    return fail("<wait:S> takes a number of seconds, not '" + *seconds + "'");
-                result.items.emplace_back(std::in_place_type<Wait>, value);
+                std::optional<double> value = numberWithin(*seconds, 0, longestSeconds);
+                if (!value)
+                    return fail("<wait:S> takes a number of seconds from 0 to " +
+                                std::to_string(int(longestSeconds)) + ", not '" + *seconds + "'");
+                result.items.emplace_back(std::in_place_type<Wait>, *value);
             } else if (auto path = argument("shot:")) {
                 if (path->empty()) return fail("<shot:FILE.png> needs a file name");
                 result.items.emplace_back(std::in_place_type<Shot>, *path);

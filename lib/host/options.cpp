@@ -1,19 +1,36 @@
 #include "host/options.h"
 
+#include <charconv>
+#include <cmath>
 #include <string_view>
 
 namespace host {
 
-namespace {
-
-bool takeValue(std::string_view arg, std::string_view name, std::string& value) {
-    if (arg.substr(0, name.size()) != name || arg.size() == name.size() || arg[name.size()] != '=')
-        return false;
-    value = std::string(arg.substr(name.size() + 1));
+bool ArgumentReader::value(std::string_view name, std::string& value) {
+    if (current_.substr(0, name.size()) != name) return false;
+    if (current_.size() == name.size()) {
+        if (next_ >= argc_) {
+            error_ = std::string(name) + " needs a value";
+            return true;
+        }
+        value = argv_[next_++];
+    } else if (current_[name.size()] == '=') {
+        value = std::string(current_.substr(name.size() + 1));
+    } else {
+        return false; // another option that starts the same way
+    }
+    if (value.empty()) error_ = std::string(name) + " needs a value, not an empty one";
     return true;
 }
 
-} // namespace
+std::optional<double> numberWithin(std::string_view text, double low, double high) {
+    double value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value) || value < low ||
+        value > high)
+        return std::nullopt;
+    return value;
+}
 
 std::optional<pc::Speed> speedNamed(std::string_view value) {
     if (value == "realtime") return pc::Speed::realtime;
@@ -30,16 +47,18 @@ std::optional<Audio> audioNamed(std::string_view value) {
 ParseResult parseOptions(int argc, char** argv) {
     ParseResult result;
     Options& o = result.options;
-    for (int i = 1; i < argc; ++i) {
-        std::string_view arg = argv[i];
+    ArgumentReader args(argc, argv);
+    while (!args.done()) {
+        const std::string_view arg = args.advance();
         std::string value;
-        if (arg == "--help" || arg == "-h") {
+        if (args.flag("--help") || args.flag("-h")) {
             o.help = true;
-        } else if (arg == "--version") {
+        } else if (args.flag("--version")) {
             o.version = true;
-        } else if (arg == "--verbose") {
+        } else if (args.flag("--verbose")) {
             o.verbose = true;
-        } else if (takeValue(arg, "--display", value)) {
+        } else if (args.value("--display", value)) {
+            if (!args.error().empty()) break;
             if (value == "window")
                 o.display = Display::window;
             else if (value == "terminal")
@@ -49,24 +68,28 @@ ParseResult parseOptions(int argc, char** argv) {
             else if (value == "auto")
                 o.display = Display::automatic;
             else
-                return {o, "--display takes window, terminal or none, not '" + value + "'"};
-        } else if (takeValue(arg, "--speed", value)) {
+                return {o, "--display takes window, terminal, none or auto, not '" + value + "'"};
+        } else if (args.value("--speed", value)) {
+            if (!args.error().empty()) break;
             o.speed = speedNamed(value);
             if (!o.speed) return {o, "--speed takes realtime or fast, not '" + value + "'"};
-        } else if (takeValue(arg, "--audio", value)) {
+        } else if (args.value("--audio", value)) {
+            if (!args.error().empty()) break;
             std::optional<Audio> audio = audioNamed(value);
             if (!audio) return {o, "--audio takes auto or none, not '" + value + "'"};
             o.audio = *audio;
-        } else if (takeValue(arg, "--record", value)) {
+        } else if (args.value("--record", value)) {
             o.record = value;
-        } else if (takeValue(arg, "--keys", value)) {
+        } else if (args.value("--keys", value)) {
             o.keys = value;
-        } else if (takeValue(arg, "--screenshot", value)) {
+        } else if (args.value("--screenshot", value)) {
             o.screenshot = value;
         } else {
             return {o, "unknown option '" + std::string(arg) + "'"};
         }
+        if (!args.error().empty()) break;
     }
+    result.error = args.error();
     return result;
 }
 

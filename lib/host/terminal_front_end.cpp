@@ -7,7 +7,8 @@
 //
 // Whatever way the program goes (finish, an exception, std::exit, a fatal signal), the terminal gets
 // its modes back: the bytes that restore it are worked out in advance, so a signal handler only has to
-// write(2) them and call tcsetattr.
+// write(2) them and call tcsetattr. SIGINT, SIGTERM and SIGHUP end the program through its exit chain
+// (host/signals.h); Ctrl-Z stops it with the terminal given back, and `fg` takes the terminal again.
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -20,6 +21,8 @@
 
 #include "bios/keyboard.h"
 #include "host/front_end.h"
+#include "host/messages.h"
+#include "host/signals.h"
 #include "host/terminal.h"
 #include "pc/devices/devices.h"
 #include "pc/devices/text_screen.h"
@@ -66,7 +69,9 @@ Restore restore;
 
 volatile std::sig_atomic_t resized = 0;
 
-constexpr int fatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+// The signals that end the process on the spot. The polite ones (SIGINT, SIGTERM, SIGHUP) are the
+// host's to honour through the program's exit chain.
+constexpr int fatalSignals[] = {SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
 struct sigaction previousActions[std::size(fatalSignals)];
 struct sigaction previousWinch;
 
@@ -94,10 +99,17 @@ void restoreAtExit() {
     restoreTerminal(TCSADRAIN);
 }
 
+void restoreNow() {
+    restoreTerminal(TCSANOW);
+}
+
+// Bracketed paste on: a paste comes between markers, so its line ends are told from typed Enters.
+constexpr std::string_view takeOverModes = "\x1b[?2004h";
+
 // The restore bytes for a picture whose last non-blank row is `usedRows`: modes off, colours and cursor
 // back, the cursor below the picture and the rest of the screen cleared for the shell.
 void prepareRestore(int usedRows, int terminalRows) {
-    std::string s = "\x1b[?2026l\x1b[0m\x1b[0 q\x1b[?25h";
+    std::string s = "\x1b[?2004l\x1b[?2026l\x1b[0m\x1b[0 q\x1b[?25h";
     if (usedRows >= terminalRows) {
         s += "\x1b[" + std::to_string(terminalRows) + ";1H\r\n";
     } else {
@@ -147,7 +159,7 @@ bool terminalSize(int& columns, int& rows) {
 
 class Terminal final : public FrontEnd {
   public:
-    Terminal(int columns, int rows) : columns_(columns), rows_(rows) {}
+    Terminal(int columns, int rows, const termios& raw) : columns_(columns), rows_(rows), raw_(raw) {}
 
     ~Terminal() override {
         if (!finished_) giveBack(TCSADRAIN);
@@ -158,13 +170,15 @@ class Terminal final : public FrontEnd {
         std::string out = "\x1b[" + std::to_string(rows_) + ";1H";
         out.append(std::size_t(rows_), '\n');
         out += "\x1b[H";
+        out += takeOverModes;
         writeAll(out.data(), out.size());
         prepareRestore(0, rows_);
+        messages::hold(); // until the terminal is the shell's again
     }
 
     void present() override { draw(false, false); }
 
-    void pollInput() override {
+    void pollInput(KeyQueue& keys) override {
         const auto now = Clock::now();
         std::vector<tty::KeyEvent> events;
         bool arrived = false;
@@ -186,10 +200,26 @@ class Terminal final : public FrontEnd {
         }
         for (const tty::KeyEvent& e : events) {
             if (e.ctrlBreak)
-                bios::pressCtrlBreak();
+                keys.pressCtrlBreak();
+            else if (e.suspend)
+                std::raise(SIGTSTP); // stopped as the terminal's own Ctrl-Z would (nothing if ignored)
             else
-                bios::pushKey(e.keyWord);
+                keys.push(e.keyWord);
         }
+    }
+
+    void suspend() override {
+        restoreTerminal(TCSADRAIN); // keys typed ahead stay for the shell: the person left on purpose
+        messages::release();
+    }
+
+    void resume() override {
+        // The shell may have changed the modes while we were stopped; the picture is redrawn whole.
+        if (::tcsetattr(STDIN_FILENO, TCSADRAIN, &raw_) == 0) restore.active.store(true);
+        messages::hold();
+        writeAll(takeOverModes.data(), takeOverModes.size());
+        resized = 1; // also reads the terminal's size afresh: it may have changed meanwhile
+        draw(true, false);
     }
 
     void bell() override { writeAll("\a", 1); }
@@ -238,9 +268,12 @@ class Terminal final : public FrontEnd {
     void giveBack(int when) {
         restoreTerminal(when);
         removeSignalHandlers();
+        signals::setEmergencyRestore(nullptr);
+        messages::release();
     }
 
     int columns_, rows_;
+    termios raw_;
     tty::ScreenWriter writer_;
     tty::InputDecoder decoder_;
     pc::Frame frame_;
@@ -287,14 +320,16 @@ std::unique_ptr<FrontEnd> openTerminal(std::string* error) {
         atExitRegistered = true;
     }
     installSignalHandlers();
+    signals::setEmergencyRestore(restoreNow);
     restore.active.store(true);
     if (::tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw) != 0) {
         std::string why = std::string("cannot set the terminal's modes: ") + std::strerror(errno);
         restore.active.store(false); // nothing was drawn yet: nothing to take back but the handlers
         removeSignalHandlers();
+        signals::setEmergencyRestore(nullptr);
         return fail(why);
     }
-    auto terminal = std::make_unique<Terminal>(columns, rows);
+    auto terminal = std::make_unique<Terminal>(columns, rows, raw);
     terminal->start();
     return terminal;
 }

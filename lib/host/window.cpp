@@ -146,11 +146,11 @@ class Window final : public FrontEnd {
         show();
     }
 
-    void pollInput() override {
+    void pollInput(KeyQueue& keys) override {
         SDL_Event event;
-        while (SDL_PollEvent(&event)) handle(event);
+        while (SDL_PollEvent(&event)) handle(event, keys);
         // Closed, the window stands for a person holding Ctrl-Break until the program gives in.
-        if (closed_ && bios::keyBufferEmpty()) bios::pressCtrlBreak();
+        if (closed_ && bios::keyBufferEmpty()) keys.pressCtrlBreak();
     }
 
     bool finish() override {
@@ -218,20 +218,20 @@ class Window final : public FrontEnd {
         }
     }
 
-    void handle(const SDL_Event& event) {
+    void handle(const SDL_Event& event, KeyQueue& keys) {
         switch (event.type) {
         case SDL_QUIT:
             if (!closed_) {
                 closed_ = true;
                 SDL_HideWindow(window_);
-                bios::pressCtrlBreak();
+                keys.pressCtrlBreak();
             }
             break;
         case SDL_KEYDOWN: {
             const window::KeyAction action = window::actionForKey(event.key.keysym.sym, event.key.keysym.mod);
             switch (action.kind) {
-            case window::KeyAction::Kind::pushKey: bios::pushKey(action.keyWord); break;
-            case window::KeyAction::Kind::ctrlBreak: bios::pressCtrlBreak(); break;
+            case window::KeyAction::Kind::pushKey: keys.push(action.keyWord); break;
+            case window::KeyAction::Kind::ctrlBreak: keys.pressCtrlBreak(); break;
             case window::KeyAction::Kind::toggleFullScreen:
                 if (!event.key.repeat) toggleFullScreen();
                 break;
@@ -246,7 +246,7 @@ class Window final : public FrontEnd {
                 auto c = bios::decodeUtf8(text, pos);
                 if (!c) break;
                 if (auto code = bios::cp437Of(*c); code && *code >= 0x20)
-                    bios::pushKey(bios::key::forCharacter(*code));
+                    keys.push(bios::key::forCharacter(*code));
             }
             break;
         }

@@ -415,6 +415,10 @@ void setSpeed(Speed speed) {
     m.speed = speed;
     anchorWallClock();
 }
+void rebaseWallClock() {
+    anchorWallClock();
+}
+
 Speed speed() {
     return m.speed;
 }
