@@ -198,28 +198,28 @@ void showShellPrompt(const char* program) {
 }
 
 std::unique_ptr<FrontEnd> openFrontEnd(Display display, const char* title) {
-    std::string error;
+    std::string windowError, terminalError;
     if (display == Display::window || display == Display::automatic) {
-        if (auto window = openWindow(title, &error)) return window;
+        if (auto window = openWindow(title, &windowError)) return window;
         if (display == Display::window) {
-            messages::tell("cannot open a window: " + error);
+            messages::tell("cannot open a window: " + windowError);
             std::exit(1);
         }
     }
-    std::string windowError = error;
     if (display == Display::terminal || display == Display::automatic) {
-        if (auto terminal = openTerminal(&error)) {
+        if (auto terminal = openTerminal(&terminalError)) {
+            // Held by the terminal until it is given back, so the picture does not cover it.
             if (display == Display::automatic)
-                messages::tell("no window (" + windowError + "); the screen is in the terminal");
+                messages::tell("no window (" + windowError + "); the screen was shown in the terminal");
             return terminal;
         }
         if (display == Display::terminal) {
-            messages::tell("cannot use the terminal: " + error);
+            messages::tell("cannot use the terminal: " + terminalError);
             std::exit(1);
         }
     }
-    messages::tell("no window (" + windowError + ")");
-    messages::tell("no terminal (" + error + "); running without a screen");
+    messages::tell("no window: " + windowError);
+    messages::tell("no terminal: " + terminalError + "; running without a screen");
     return nullptr;
 }
 

@@ -13,11 +13,13 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
+#include <vector>
 
 #include "bios/keyboard.h"
 #include "host/front_end.h"
@@ -145,6 +147,31 @@ void removeSignalHandlers() {
     for (std::size_t i = 0; i < std::size(fatalSignals); ++i)
         ::sigaction(fatalSignals[i], &previousActions[i], nullptr);
     ::sigaction(SIGWINCH, &previousWinch, nullptr);
+}
+
+// Why TERM does not name a terminal that can place the cursor and show colours; empty when it does.
+// An unknown type is one the system's terminal database (terminfo) has no entry for.
+std::string terminalTypeProblem() {
+    const char* term = std::getenv("TERM");
+    if (!term) return "TERM is not set";
+    const std::string type = term;
+    if (type.empty()) return "TERM is empty";
+    if (type == "dumb") return "TERM=dumb cannot place the cursor or show colours";
+    if (type.find('/') != std::string::npos) return "TERM=" + type + " is not a terminal type";
+    std::vector<std::string> folders;
+    if (const char* own = std::getenv("TERMINFO"); own && *own) folders.emplace_back(own);
+    if (const char* home = std::getenv("HOME"); home && *home)
+        folders.push_back(std::string(home) + "/.terminfo");
+    for (const char* folder : {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo", "/usr/lib/terminfo"})
+        folders.emplace_back(folder);
+    for (const std::string& folder : folders) {
+        // terminfo files stand under their first letter, or its hexadecimal code on some systems.
+        char hex[3];
+        std::snprintf(hex, sizeof hex, "%02x", unsigned(std::uint8_t(type[0])));
+        for (const std::string& sub : {std::string(1, type[0]), std::string(hex)})
+            if (::access((folder + "/" + sub + "/" + type).c_str(), R_OK) == 0) return {};
+    }
+    return "TERM=" + type + " is a terminal type this system does not know (no terminfo entry)";
 }
 
 bool terminalSize(int& columns, int& rows) {
@@ -291,8 +318,7 @@ std::unique_ptr<FrontEnd> openTerminal(std::string* error) {
     };
     if (!::isatty(STDIN_FILENO)) return fail("standard input is not a terminal");
     if (!::isatty(STDOUT_FILENO)) return fail("standard output is not a terminal");
-    if (const char* term = std::getenv("TERM"); !term || !*term || std::strcmp(term, "dumb") == 0)
-        return fail("TERM says the terminal cannot place the cursor or show colours");
+    if (std::string why = terminalTypeProblem(); !why.empty()) return fail(why);
     int columns = 0, rows = 0;
     if (!terminalSize(columns, rows))
         return fail(std::string("cannot read the terminal's size: ") + std::strerror(errno));
