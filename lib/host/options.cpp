@@ -96,7 +96,7 @@ ParseResult parseOptions(int argc, char** argv) {
 std::string usageLine(const char* program) {
     return std::string("usage: ") + program +
            " [--display=window|terminal|none] [--speed=realtime|fast] [--audio=auto|none] [--record=FILE.wav]"
-           " [--keys=SCRIPT] [--screenshot=FILE.png] [--verbose] [--help] [--version]";
+           " [--keys=SCRIPT|@FILE] [--screenshot=FILE.png] [--verbose] [--help] [--version]";
 }
 
 std::string helpText(const char* program, const char* description) {
@@ -115,14 +115,23 @@ std::string helpText(const char* program, const char* description) {
            "                                  <F1>...<F10> <Ctrl-Break> name keys, << is a <; <wait:S> lets "
            "S\n"
            "                                  emulated seconds pass, <shot:FILE.png> saves the screen,\n"
-           "                                  <dump:FILE> writes the text framebuffer\n"
+           "                                  <dump:FILE> writes the text framebuffer; once it is used up\n"
+           "                                  the keyboard is the person's (with --display=none the run\n"
+           "                                  ends after 10 emulated seconds of waiting)\n"
+           "  --keys=@FILE                    the key script read from FILE (line ends only lay it out)\n"
            "  --screenshot=FILE.png           the screen as shown when the program ends\n"
            "  --verbose                       at the end, say on stderr what the program touched that\n"
            "                                  this PC does not model (a port nobody answers, a timer\n"
            "                                  channel, a BIOS function), each once with how often\n"
            "  --help, --version\n"
            "\n"
-           "The exit code is the program's own.\n";
+           "An option's value may also follow it as the next argument (--display none).\n"
+           "In the terminal Ctrl-C is Ctrl-Break and Ctrl-Z stops the program until fg; in the window\n"
+           "Alt+Enter switches full screen.\n"
+           "\n"
+           "Exit status: the program's own (255 after Ctrl-Break); 1 the front end asked for cannot be\n"
+           "had; 2 a bad command line; 74 a screenshot, dump or recording could not be written; 128 + N\n"
+           "ended by signal N.\n";
 }
 
 } // namespace host
