@@ -91,7 +91,6 @@ class Surroundings final : public pc::Host {
 
     // The run has ended: keys typed for the program are nobody else's.
     void discardKeys() { keys_.discard(); }
-    int endSignal() const { return endSignal_; }
 
   private:
     // The moment the person's input and the process's signals are looked at.
@@ -111,9 +110,9 @@ class Surroundings final : public pc::Host {
         } else if (signals::takeContinued()) { // stopped from outside, where nobody gave anything back
             resume();
         }
-        if (int signal = signals::endRequested(); signal && !endSignal_) {
+        if (int signal = signals::endRequested(); signal && !ending_) {
             // Ended as a halt ends it: the program's exit chain puts the timer and the chip back.
-            endSignal_ = signal;
+            ending_ = true;
             keys_.discard();
             runtime::halt(128 + signal);
         }
@@ -152,7 +151,7 @@ class Surroundings final : public pc::Host {
     std::optional<pc::Ticks> waitUntil_;
     std::optional<pc::Ticks> idleSince_;
     bool gaveUp_ = false;
-    int endSignal_ = 0;
+    bool ending_ = false; // an end signal has halted the program; its exit chain runs undisturbed
 };
 
 // The key script as --keys gives it: the text itself, or with @FILE the contents of that file, where
@@ -299,8 +298,9 @@ int runOnPc(const Options& options, const ProgramInfo& info, pc::Procedure mainB
     pc::setSpeed(speed);
 
     int exitCode = runtime::runProgram(mainBlock);
-    // An end signal's number decides the status, whatever the exit chain did on the way out.
-    if (int signal = surroundings.endSignal()) exitCode = 128 + signal;
+    // An end signal's number decides the status, whatever the exit chain did on the way out (and also
+    // when the signal came as the program was ending by itself).
+    if (int signal = signals::endRequested()) exitCode = 128 + signal;
 
     pc::attachHost(nullptr);
     surroundings.discardKeys();
