@@ -25,17 +25,32 @@ const std::map<std::string, std::uint16_t>& namedKeys() {
 
 } // namespace
 
-ParsedScript parseKeyScript(const std::string& script) {
+ParsedScript parseKeyScript(const std::string& script, LineEnds lineEnds) {
     ParsedScript result;
     std::size_t pos = 0;
     auto fail = [&](const std::string& why) {
-        // Counted in characters as the person wrote them: UTF-8 continuation bytes add none.
-        std::size_t character = 1;
-        for (std::size_t i = 0; i < pos; ++i) character += (std::uint8_t(script[i]) & 0xC0) != 0x80;
-        result.error = "key script, at character " + std::to_string(character) + ": " + why;
+        // Counted in characters as the person wrote them (UTF-8 continuation bytes add none), by line in
+        // a script laid out over lines.
+        std::size_t line = 1, character = 1;
+        for (std::size_t i = 0; i < pos; ++i) {
+            if (lineEnds == LineEnds::layout && script[i] == '\n') {
+                ++line;
+                character = 1;
+            } else {
+                character += (std::uint8_t(script[i]) & 0xC0) != 0x80;
+            }
+        }
+        result.error =
+            lineEnds == LineEnds::layout
+                ? "line " + std::to_string(line) + ", character " + std::to_string(character) + ": " + why
+                : "key script, at character " + std::to_string(character) + ": " + why;
         return result;
     };
     while (pos < script.size()) {
+        if (lineEnds == LineEnds::layout && (script[pos] == '\n' || script[pos] == '\r')) {
+            ++pos;
+            continue;
+        }
         if (script[pos] == '<') {
             if (pos + 1 < script.size() && script[pos + 1] == '<') {
                 result.items.emplace_back(std::in_place_type<PressKey>, bios::key::forCharacter('<'));

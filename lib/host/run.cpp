@@ -1,3 +1,5 @@
+// Running a DOS program on the emulated PC: the command line, the front end, the sound card and
+// recording, the key script and the person's keys, the process's signals, and the end of the run.
 #include "host/run.h"
 
 #include <cerrno>
@@ -154,12 +156,8 @@ class Surroundings final : public pc::Host {
     bool ending_ = false; // an end signal has halted the program; its exit chain runs undisturbed
 };
 
-// The key script as --keys gives it: the text itself, or with @FILE the contents of that file, where
-// line ends only lay the script out (an Enter is <Enter>, as in the text). Empty, with a message, when
-// the file cannot be read.
-std::optional<std::string> scriptText(const std::string& option) {
-    if (!option.starts_with('@')) return option;
-    const std::string path = option.substr(1);
+// The contents of a key script file; nullopt, with a message, when it cannot be read.
+std::optional<std::string> readScriptFile(const std::string& path) {
     auto refuse = [&](const char* why) -> std::optional<std::string> {
         messages::tell("--keys=@" + path + ": cannot read the key script: " + why);
         return std::nullopt;
@@ -180,7 +178,6 @@ std::optional<std::string> scriptText(const std::string& option) {
         text.append(buffer, std::size_t(n));
     }
     ::close(fd);
-    std::erase_if(text, [](char c) { return c == '\n' || c == '\r'; });
     return text;
 }
 
@@ -248,11 +245,14 @@ int runOnPc(const Options& options, const ProgramInfo& info, pc::Procedure mainB
     messages::setProgramName(info.name);
     ParsedScript script;
     if (options.keys) {
-        std::optional<std::string> text = scriptText(*options.keys);
+        // --keys=@FILE: the script is the file's, where line ends only lay it out (Enter is <Enter>).
+        const bool fromFile = options.keys->starts_with('@');
+        const std::string path = fromFile ? options.keys->substr(1) : std::string();
+        std::optional<std::string> text = fromFile ? readScriptFile(path) : options.keys;
         if (!text) return 2;
-        script = parseKeyScript(*text);
+        script = parseKeyScript(*text, fromFile ? LineEnds::layout : LineEnds::typed);
         if (!script.error.empty()) {
-            messages::tell(script.error);
+            messages::tell(fromFile ? "--keys=@" + path + ": " + script.error : script.error);
             std::fprintf(stderr, "%s\n", usageLine(info.name).c_str());
             return 2;
         }

@@ -121,6 +121,19 @@ TEST(KeyScriptTest, ErrorsNameThePlace) {
     }
 }
 
+TEST(KeyScriptTest, AFileLaidOutOverLines) {
+    // Line ends only lay a script file out; a fault is placed by line and character.
+    ParsedScript s = host::parseKeyScript("<Enter>AB\nCD\r\n<Up>\n", host::LineEnds::layout);
+    ASSERT_EQ(s.error, "");
+    ASSERT_EQ(s.items.size(), 6u);
+    EXPECT_EQ(std::get<host::PressKey>(s.items[3]).keyWord & 0xFF, 'C');
+    EXPECT_EQ(std::get<host::PressKey>(s.items[5]).keyWord, bios::key::up);
+    EXPECT_EQ(host::parseKeyScript("ab\n\xC3\xA9x<Nope>", host::LineEnds::layout).error,
+              "line 2, character 3: unknown key <Nope>");
+    // Given on the command line, a line end is a character like any other.
+    EXPECT_EQ(host::parseKeyScript("a\nb").items.size(), 3u);
+}
+
 TEST(Cp437Test, RoundTripsEveryGlyph) {
     for (int code = 1; code < 256; ++code) {
         std::string utf8;
