@@ -2,7 +2,6 @@
 // can still be played.
 #include "command_line.h"
 
-#include <charconv>
 #include <cmath>
 #include <string_view>
 
@@ -10,44 +9,8 @@ namespace radplay {
 
 namespace {
 
-constexpr std::string_view valueOptions[] = {"--record", "--seconds", "--loops", "--audio", "--speed"};
-
-std::optional<double> positiveNumber(const std::string& text) {
-    double value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value) || value <= 0)
-        return std::nullopt;
-    return value;
-}
-
-std::optional<int> positiveCount(const std::string& text) {
-    int value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value <= 0) return std::nullopt;
-    return value;
-}
-
-// One option with its value; the error, or empty.
-std::string apply(Settings& s, std::string_view name, const std::string& value) {
-    if (name == "--record") {
-        if (value.empty()) return "--record needs a file name";
-        s.record = value;
-    } else if (name == "--seconds") {
-        s.seconds = positiveNumber(value);
-        if (!s.seconds) return "--seconds takes a number of seconds above 0, not '" + value + "'";
-    } else if (name == "--loops") {
-        s.loops = positiveCount(value);
-        if (!s.loops) return "--loops takes a whole number above 0, not '" + value + "'";
-    } else if (name == "--audio") {
-        std::optional<host::Audio> audio = host::audioNamed(value);
-        if (!audio) return "--audio takes auto or none, not '" + value + "'";
-        s.audio = *audio;
-    } else if (name == "--speed") {
-        s.speed = host::speedNamed(value);
-        if (!s.speed) return "--speed takes realtime or fast, not '" + value + "'";
-    }
-    return {};
-}
+// The most loops a tune may be asked to play: more than anyone listens to, far from any overflow.
+constexpr double mostLoops = 1e6;
 
 } // namespace
 
@@ -59,34 +22,49 @@ CommandLine parseCommandLine(int argc, char** argv) {
         return result;
     };
     bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string_view arg = argv[i];
+    host::ArgumentReader args(argc, argv);
+    while (!args.done()) {
+        const std::string_view arg = args.advance();
+        std::string value;
         if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
             if (!s.file.empty()) return fail("one file at a time, not also '" + std::string(arg) + "'");
             s.file = arg;
-            continue;
-        }
-        if (arg == "--") {
+        } else if (args.flag("--")) {
             optionsEnded = true;
-        } else if (arg == "--help" || arg == "-h") {
+        } else if (args.flag("--help") || args.flag("-h")) {
             s.help = true;
-        } else if (arg == "--version") {
+        } else if (args.flag("--version")) {
             s.version = true;
+        } else if (args.value("--record", value)) {
+            s.record = value;
+        } else if (args.value("--seconds", value)) {
+            if (!args.error().empty()) break;
+            s.seconds = host::numberWithin(value, 0, host::longestSeconds);
+            if (!s.seconds || *s.seconds == 0)
+                return fail("--seconds takes a number of seconds above 0, at most " +
+                            std::to_string(int(host::longestSeconds)) + ", not '" + value + "'");
+        } else if (args.value("--loops", value)) {
+            if (!args.error().empty()) break;
+            std::optional<double> loops = host::numberWithin(value, 1, mostLoops);
+            if (!loops || value.find_first_not_of("0123456789") != value.npos)
+                return fail("--loops takes a whole number from 1 to " + std::to_string(int(mostLoops)) +
+                            ", not '" + value + "'");
+            s.loops = int(*loops);
+        } else if (args.value("--audio", value)) {
+            if (!args.error().empty()) break;
+            std::optional<host::Audio> audio = host::audioNamed(value);
+            if (!audio) return fail("--audio takes auto or none, not '" + value + "'");
+            s.audio = *audio;
+        } else if (args.value("--speed", value)) {
+            if (!args.error().empty()) break;
+            s.speed = host::speedNamed(value);
+            if (!s.speed) return fail("--speed takes realtime or fast, not '" + value + "'");
         } else {
-            std::string_view name = arg.substr(0, arg.find('='));
-            bool known = false;
-            for (std::string_view option : valueOptions) known = known || name == option;
-            if (!known) return fail("unknown option '" + std::string(arg) + "'");
-            std::string value;
-            if (name.size() < arg.size()) {
-                value = arg.substr(name.size() + 1);
-            } else {
-                if (i + 1 == argc) return fail(std::string(name) + " needs a value");
-                value = argv[++i];
-            }
-            if (std::string error = apply(s, name, value); !error.empty()) return fail(error);
+            return fail("unknown option '" + std::string(arg) + "'");
         }
+        if (!args.error().empty()) break;
     }
+    if (!args.error().empty()) return fail(args.error());
     if (s.file.empty() && !s.help && !s.version) return fail("which file? give the RAD module to play");
     return result;
 }
@@ -116,9 +94,12 @@ std::string helpText() {
            "                          (default: realtime when the sound card plays, else fast)\n"
            "  --help, --version\n"
            "\n"
+           "An option's value may also follow it as the next argument (--seconds 30).\n"
+           "\n"
            "While it plays to a terminal, it shows the order position, pattern, line and time.\n"
-           "Ctrl-C stops it (exit code 130). Exit codes: 0 played, 1 the file was refused or could not\n"
-           "be read, 2 a bad command line.\n";
+           "Ctrl-C stops it (exit code 130), as SIGTERM and SIGHUP do (128 + the signal's number); Ctrl-Z\n"
+           "pauses it until fg. Exit codes: 0 played, 1 the file was refused or could not be read, 2 a bad\n"
+           "command line, 74 the recording could not be written.\n";
 }
 
 } // namespace radplay

@@ -25,13 +25,13 @@ std::uint16_t tail() {
 } // namespace
 
 bool pushKey(std::uint16_t keyWord) {
-    std::uint16_t t = tail(), next = advance(t);
-    if (next == head()) {
+    if (keyBufferFull()) {
         if (pc::Host* host = pc::attachedHost()) host->bell();
         return false;
     }
+    std::uint16_t t = tail();
     bda::writeWord(t, keyWord);
-    bda::writeWord(bda::keyTail, next);
+    bda::writeWord(bda::keyTail, advance(t));
     ++storedCount;
     return true;
 }
@@ -49,6 +49,9 @@ std::uint64_t keysStored() {
 
 bool keyBufferEmpty() {
     return head() == tail();
+}
+bool keyBufferFull() {
+    return advance(tail()) == head();
 }
 std::uint16_t peekBufferedKey() {
     return bda::readWord(head());

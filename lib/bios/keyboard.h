@@ -17,6 +17,7 @@ void pressCtrlBreak();
 std::uint64_t keysStored();
 
 bool keyBufferEmpty();
+bool keyBufferFull();            // 15 keys: the next pushKey would beep
 std::uint16_t peekBufferedKey(); // the key at the head; the buffer must not be empty
 std::uint16_t popBufferedKey();
 void clearKeyBuffer();

@@ -311,6 +311,10 @@ AudioOutput::~AudioOutput() {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
+void AudioOutput::pause(bool paused) {
+    SDL_PauseAudioDevice(device_, paused ? 1 : 0);
+}
+
 void AudioOutput::callback(void* self, std::uint8_t* bytes, int length) {
     auto* output = static_cast<AudioOutput*>(self);
     float* out = reinterpret_cast<float*>(bytes);

@@ -150,6 +150,9 @@ class AudioOutput {
     AudioOutput(const AudioOutput&) = delete;
     AudioOutput& operator=(const AudioOutput&) = delete;
 
+    // The device stops pulling samples (the process is about to stop) and starts again.
+    void pause(bool paused);
+
     pc::SampleSink& sink() { return *stream_; }
     const AudioStream& stream() const { return *stream_; }
 

@@ -1,12 +1,11 @@
 #include "host/key_script.h"
 
-#include <charconv>
-#include <cmath>
 #include <map>
 #include <optional>
 
 #include "bios/cp437.h"
 #include "bios/key_codes.h"
+#include "host/options.h"
 
 namespace host {
 
@@ -26,14 +25,32 @@ const std::map<std::string, std::uint16_t>& namedKeys() {
 
 } // namespace
 
-ParsedScript parseKeyScript(const std::string& script) {
+ParsedScript parseKeyScript(const std::string& script, LineEnds lineEnds) {
     ParsedScript result;
     std::size_t pos = 0;
     auto fail = [&](const std::string& why) {
-        result.error = "key script, at character " + std::to_string(pos + 1) + ": " + why;
+        // Counted in characters as the person wrote them (UTF-8 continuation bytes add none), by line in
+        // a script laid out over lines.
+        std::size_t line = 1, character = 1;
+        for (std::size_t i = 0; i < pos; ++i) {
+            if (lineEnds == LineEnds::layout && script[i] == '\n') {
+                ++line;
+                character = 1;
+            } else {
+                character += (std::uint8_t(script[i]) & 0xC0) != 0x80;
+            }
+        }
+        result.error =
+            lineEnds == LineEnds::layout
+                ? "line " + std::to_string(line) + ", character " + std::to_string(character) + ": " + why
+                : "key script, at character " + std::to_string(character) + ": " + why;
         return result;
     };
     while (pos < script.size()) {
+        if (lineEnds == LineEnds::layout && (script[pos] == '\n' || script[pos] == '\r')) {
+            ++pos;
+            continue;
+        }
         if (script[pos] == '<') {
             if (pos + 1 < script.size() && script[pos + 1] == '<') {
                 result.items.emplace_back(std::in_place_type<PressKey>, bios::key::forCharacter('<'));
@@ -53,12 +70,11 @@ ParsedScript parseKeyScript(const std::string& script) {
             } else if (name == "Ctrl-Break") {
                 result.items.emplace_back(std::in_place_type<PressCtrlBreak>);
             } else if (auto seconds = argument("wait:")) {
-                double value = 0;
-                auto [end, ec] = std::from_chars(seconds->data(), seconds->data() + seconds->size(), value);
-                if (ec != std::errc() || end != seconds->data() + seconds->size() || !std::isfinite(value) ||
-                    value < 0)
-                    return fail("<wait:S> takes a number of seconds, not '" + *seconds + "'");
-                result.items.emplace_back(std::in_place_type<Wait>, value);
+                std::optional<double> value = numberWithin(*seconds, 0, longestSeconds);
+                if (!value)
+                    return fail("<wait:S> takes a number of seconds from 0 to " +
+                                std::to_string(int(longestSeconds)) + ", not '" + *seconds + "'");
+                result.items.emplace_back(std::in_place_type<Wait>, *value);
             } else if (auto path = argument("shot:")) {
                 if (path->empty()) return fail("<shot:FILE.png> needs a file name");
                 result.items.emplace_back(std::in_place_type<Shot>, *path);

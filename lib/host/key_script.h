@@ -31,6 +31,9 @@ struct ParsedScript {
     std::string error; // empty when the script was good
 };
 
-ParsedScript parseKeyScript(const std::string& script);
+// How a script's line ends count: as the characters they are (a script given on the command line), or
+// only as its layout (a script file), where a fault is placed by line and character.
+enum class LineEnds { typed, layout };
+ParsedScript parseKeyScript(const std::string& script, LineEnds lineEnds = LineEnds::typed);
 
 } // namespace host

@@ -1,19 +1,36 @@
 #include "host/options.h"
 
+#include <charconv>
+#include <cmath>
 #include <string_view>
 
 namespace host {
 
-namespace {
-
-bool takeValue(std::string_view arg, std::string_view name, std::string& value) {
-    if (arg.substr(0, name.size()) != name || arg.size() == name.size() || arg[name.size()] != '=')
-        return false;
-    value = std::string(arg.substr(name.size() + 1));
+bool ArgumentReader::value(std::string_view name, std::string& value) {
+    if (current_.substr(0, name.size()) != name) return false;
+    if (current_.size() == name.size()) {
+        if (next_ >= argc_) {
+            error_ = std::string(name) + " needs a value";
+            return true;
+        }
+        value = argv_[next_++];
+    } else if (current_[name.size()] == '=') {
+        value = std::string(current_.substr(name.size() + 1));
+    } else {
+        return false; // another option that starts the same way
+    }
+    if (value.empty()) error_ = std::string(name) + " needs a value, not an empty one";
     return true;
 }
 
-} // namespace
+std::optional<double> numberWithin(std::string_view text, double low, double high) {
+    double value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value) || value < low ||
+        value > high)
+        return std::nullopt;
+    return value;
+}
 
 std::optional<pc::Speed> speedNamed(std::string_view value) {
     if (value == "realtime") return pc::Speed::realtime;
@@ -30,16 +47,18 @@ std::optional<Audio> audioNamed(std::string_view value) {
 ParseResult parseOptions(int argc, char** argv) {
     ParseResult result;
     Options& o = result.options;
-    for (int i = 1; i < argc; ++i) {
-        std::string_view arg = argv[i];
+    ArgumentReader args(argc, argv);
+    while (!args.done()) {
+        const std::string_view arg = args.advance();
         std::string value;
-        if (arg == "--help" || arg == "-h") {
+        if (args.flag("--help") || args.flag("-h")) {
             o.help = true;
-        } else if (arg == "--version") {
+        } else if (args.flag("--version")) {
             o.version = true;
-        } else if (arg == "--verbose") {
+        } else if (args.flag("--verbose")) {
             o.verbose = true;
-        } else if (takeValue(arg, "--display", value)) {
+        } else if (args.value("--display", value)) {
+            if (!args.error().empty()) break;
             if (value == "window")
                 o.display = Display::window;
             else if (value == "terminal")
@@ -49,31 +68,35 @@ ParseResult parseOptions(int argc, char** argv) {
             else if (value == "auto")
                 o.display = Display::automatic;
             else
-                return {o, "--display takes window, terminal or none, not '" + value + "'"};
-        } else if (takeValue(arg, "--speed", value)) {
+                return {o, "--display takes window, terminal, none or auto, not '" + value + "'"};
+        } else if (args.value("--speed", value)) {
+            if (!args.error().empty()) break;
             o.speed = speedNamed(value);
             if (!o.speed) return {o, "--speed takes realtime or fast, not '" + value + "'"};
-        } else if (takeValue(arg, "--audio", value)) {
+        } else if (args.value("--audio", value)) {
+            if (!args.error().empty()) break;
             std::optional<Audio> audio = audioNamed(value);
             if (!audio) return {o, "--audio takes auto or none, not '" + value + "'"};
             o.audio = *audio;
-        } else if (takeValue(arg, "--record", value)) {
+        } else if (args.value("--record", value)) {
             o.record = value;
-        } else if (takeValue(arg, "--keys", value)) {
+        } else if (args.value("--keys", value)) {
             o.keys = value;
-        } else if (takeValue(arg, "--screenshot", value)) {
+        } else if (args.value("--screenshot", value)) {
             o.screenshot = value;
         } else {
             return {o, "unknown option '" + std::string(arg) + "'"};
         }
+        if (!args.error().empty()) break;
     }
+    result.error = args.error();
     return result;
 }
 
 std::string usageLine(const char* program) {
     return std::string("usage: ") + program +
            " [--display=window|terminal|none] [--speed=realtime|fast] [--audio=auto|none] [--record=FILE.wav]"
-           " [--keys=SCRIPT] [--screenshot=FILE.png] [--verbose] [--help] [--version]";
+           " [--keys=SCRIPT|@FILE] [--screenshot=FILE.png] [--verbose] [--help] [--version]";
 }
 
 std::string helpText(const char* program, const char* description) {
@@ -92,14 +115,23 @@ std::string helpText(const char* program, const char* description) {
            "                                  <F1>...<F10> <Ctrl-Break> name keys, << is a <; <wait:S> lets "
            "S\n"
            "                                  emulated seconds pass, <shot:FILE.png> saves the screen,\n"
-           "                                  <dump:FILE> writes the text framebuffer\n"
+           "                                  <dump:FILE> writes the text framebuffer; once it is used up\n"
+           "                                  the keyboard is the person's (with --display=none the run\n"
+           "                                  ends after 10 emulated seconds of waiting)\n"
+           "  --keys=@FILE                    the key script read from FILE (line ends only lay it out)\n"
            "  --screenshot=FILE.png           the screen as shown when the program ends\n"
            "  --verbose                       at the end, say on stderr what the program touched that\n"
            "                                  this PC does not model (a port nobody answers, a timer\n"
            "                                  channel, a BIOS function), each once with how often\n"
            "  --help, --version\n"
            "\n"
-           "The exit code is the program's own.\n";
+           "An option's value may also follow it as the next argument (--display none).\n"
+           "In the terminal Ctrl-C is Ctrl-Break and Ctrl-Z stops the program until fg; in the window\n"
+           "Alt+Enter switches full screen.\n"
+           "\n"
+           "Exit status: the program's own (255 after Ctrl-Break); 1 the front end asked for cannot be\n"
+           "had; 2 a bad command line; 74 a screenshot, dump or recording could not be written; 128 + N\n"
+           "ended by signal N.\n";
 }
 
 } // namespace host

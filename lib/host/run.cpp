@@ -1,7 +1,13 @@
+// Running a DOS program on the emulated PC: the command line, the front end, the sound card and
+// recording, the key script and the person's keys, the process's signals, and the end of the run.
 #include "host/run.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <variant>
@@ -11,9 +17,12 @@
 #include "bios/power_on.h"
 #include "host/audio.h"
 #include "host/front_end.h"
+#include "host/key_queue.h"
 #include "host/key_script.h"
+#include "host/messages.h"
 #include "host/options.h"
 #include "host/png.h"
+#include "host/signals.h"
 #include "host/sound_record.h"
 #include "host/text_screen_out.h"
 #include "host/unmodelled_report.h"
@@ -29,28 +38,33 @@ namespace host {
 namespace {
 
 constexpr double patienceSeconds = 10; // how long a used-up script lets the program wait for a key
+constexpr int exitOutputFailed = 74;   // EX_IOERR: an output the person asked for could not be written
 
 const AudioOutput* activeAudio = nullptr; // the sound card of the run in progress
+bool outputFailed = false;                // a screenshot, dump or recording of this run was not written
 
-bool saveScreenshot(const std::string& path) {
+void outputFailure(const std::string& what) {
+    messages::tell(what);
+    outputFailed = true;
+}
+
+void saveScreenshot(const std::string& path) {
     pc::Frame frame;
     pc::renderFrame(pc::vga(), pc::memoryBase(), pc::vga().frameNumber(pc::now()), frame);
     std::string error;
-    if (host::writePng(path, frame, &error)) return true;
-    std::fprintf(stderr, "screenshot %s\n", error.c_str());
-    return false;
+    if (!host::writePng(path, frame, &error)) outputFailure("cannot save the screenshot: " + error);
 }
 
-// The PC's view of its surroundings: the front end, and the key script standing in for a person.
+// The PC's view of its surroundings: the front end with the person at it, the key script standing in
+// for a person, and the signals the process gets.
 class Surroundings final : public pc::Host {
   public:
-    Surroundings(const char* program, FrontEnd* frontEnd, std::vector<ScriptItem> script, bool scripted)
-        : program_(program), frontEnd_(frontEnd), script_(std::move(script)), scripted_(scripted) {}
+    Surroundings(FrontEnd* frontEnd, AudioOutput* audio, std::vector<ScriptItem> script)
+        : frontEnd_(frontEnd), audio_(audio), script_(std::move(script)) {}
 
     void retraceStarted() override {
-        if (!frontEnd_) return;
-        frontEnd_->present();
-        frontEnd_->pollInput();
+        if (frontEnd_) frontEnd_->present();
+        poll();
     }
 
     void bell() override {
@@ -58,33 +72,60 @@ class Surroundings final : public pc::Host {
     }
 
     void keyboardIdle() override {
-        if (frontEnd_) frontEnd_->pollInput();
-        if (bios::keysStored() != keysSeen_) { // somebody typed: the script's patience starts again
-            keysSeen_ = bios::keysStored();
-            idleSince_.reset();
-        }
-        if (!bios::keyBufferEmpty()) return;
+        poll();
+        if (!bios::keyBufferEmpty() || !keys_.empty()) return;
         while (next_ < script_.size()) {
             if (!perform(script_[next_])) return; // a wait holds the script
             ++next_;
-            if (!bios::keyBufferEmpty()) {
-                keysSeen_ = bios::keysStored();
-                return;
-            }
+            if (!bios::keyBufferEmpty()) return;
         }
-        if (!scripted_) return; // a person at the window or terminal takes over
+        // Used up: a person at the window or terminal takes over. Without one nobody can type.
+        if (frontEnd_ || gaveUp_) return;
         if (!idleSince_) idleSince_ = pc::now();
-        if (pc::secondsFromTicks(pc::now() - *idleSince_) >= patienceSeconds && !gaveUp_) {
+        if (pc::secondsFromTicks(pc::now() - *idleSince_) >= patienceSeconds) {
             gaveUp_ = true;
-            std::fprintf(stderr,
-                         "%s: the key script is used up and the program still waits for a key; "
-                         "ending it as Ctrl-Break does\n",
-                         program_);
+            if (!script_.empty())
+                messages::tell("the key script is used up and the program still waits for a key; "
+                               "ending it as Ctrl-Break does");
             bios::pressCtrlBreak();
         }
     }
 
+    // The run has ended: keys typed for the program are nobody else's.
+    void discardKeys() { keys_.discard(); }
+
   private:
+    // The moment the person's input and the process's signals are looked at.
+    void poll() {
+        takeSignals();
+        if (frontEnd_) frontEnd_->pollInput(keys_);
+        takeSignals(); // Ctrl-Z typed in the terminal has just raised its stop
+        keys_.fillBiosBuffer();
+    }
+
+    void takeSignals() {
+        if (signals::takeStopRequest()) {
+            if (frontEnd_) frontEnd_->suspend();
+            if (audio_) audio_->pause(true);
+            signals::stopProcess();
+            resume();
+        } else if (signals::takeContinued()) { // stopped from outside, where nobody gave anything back
+            resume();
+        }
+        if (int signal = signals::endRequested(); signal && !ending_) {
+            // Ended as a halt ends it: the program's exit chain puts the timer and the chip back.
+            ending_ = true;
+            keys_.discard();
+            runtime::halt(128 + signal);
+        }
+    }
+
+    void resume() {
+        if (frontEnd_) frontEnd_->resume();
+        if (audio_) audio_->pause(false);
+        pc::rebaseWallClock();
+    }
+
     // Carries out one item; false while a wait still holds.
     bool perform(const ScriptItem& item) {
         if (auto* press = std::get_if<PressKey>(&item)) {
@@ -99,21 +140,46 @@ class Surroundings final : public pc::Host {
             saveScreenshot(shot->path);
         } else if (auto* dump = std::get_if<Dump>(&item)) {
             std::string error;
-            if (!writeFramebufferDump(dump->path, &error)) std::fprintf(stderr, "dump %s\n", error.c_str());
+            if (!writeFramebufferDump(dump->path, &error)) outputFailure("cannot write the dump: " + error);
         }
         return true;
     }
 
-    const char* program_;
     FrontEnd* frontEnd_;
+    AudioOutput* audio_;
     std::vector<ScriptItem> script_;
-    bool scripted_;
+    KeyQueue keys_;
     std::size_t next_ = 0;
     std::optional<pc::Ticks> waitUntil_;
     std::optional<pc::Ticks> idleSince_;
-    std::uint64_t keysSeen_ = 0;
     bool gaveUp_ = false;
+    bool ending_ = false; // an end signal has halted the program; its exit chain runs undisturbed
 };
+
+// The contents of a key script file; nullopt, with a message, when it cannot be read.
+std::optional<std::string> readScriptFile(const std::string& path) {
+    auto refuse = [&](const char* why) -> std::optional<std::string> {
+        messages::tell("--keys=@" + path + ": cannot read the key script: " + why);
+        return std::nullopt;
+    };
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return refuse(std::strerror(errno));
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int error = errno;
+            ::close(fd);
+            return refuse(std::strerror(error));
+        }
+        text.append(buffer, std::size_t(n));
+    }
+    ::close(fd);
+    return text;
+}
 
 // What the shell left on the screen: its prompt with the command that started the program.
 void showShellPrompt(const char* program) {
@@ -127,38 +193,40 @@ void showShellPrompt(const char* program) {
     bios::int10(r);
 }
 
-std::unique_ptr<FrontEnd> openFrontEnd(Display display, const char* program) {
-    std::string error;
+std::unique_ptr<FrontEnd> openFrontEnd(Display display, const char* title) {
+    std::string windowError, terminalError;
     if (display == Display::window || display == Display::automatic) {
-        if (auto window = openWindow(program, &error)) return window;
+        if (auto window = openWindow(title, &windowError)) return window;
         if (display == Display::window) {
-            std::fprintf(stderr, "%s: cannot open a window: %s\n", program, error.c_str());
+            messages::tell("cannot open a window: " + windowError);
             std::exit(1);
         }
     }
-    bool stdoutIsTerminal = ::isatty(STDOUT_FILENO);
-    if (display == Display::terminal || (display == Display::automatic && stdoutIsTerminal)) {
-        // Said before the terminal is taken over, so that the picture does not cover it.
-        if (display == Display::automatic)
-            std::fprintf(stderr, "%s: no display (%s); showing the screen in the terminal\n", program,
-                         error.c_str());
-        if (auto terminal = openTerminal(&error)) return terminal;
+    if (display == Display::terminal || display == Display::automatic) {
+        if (auto terminal = openTerminal(&terminalError)) {
+            // Held by the terminal until it is given back, so the picture does not cover it.
+            if (display == Display::automatic)
+                messages::tell("no window (" + windowError + "); the screen was shown in the terminal");
+            return terminal;
+        }
         if (display == Display::terminal) {
-            std::fprintf(stderr, "%s: cannot use the terminal: %s\n", program, error.c_str());
+            messages::tell("cannot use the terminal: " + terminalError);
             std::exit(1);
         }
     }
-    if (display == Display::automatic)
-        std::fprintf(stderr, "%s: no display and no terminal; running without a screen\n", program);
+    messages::tell("no window: " + windowError);
+    messages::tell("no terminal: " + terminalError + "; running without a screen");
     return nullptr;
 }
 
 } // namespace
 
 int runDosProgram(int argc, char** argv, const ProgramInfo& info, pc::Procedure mainBlock) {
+    messages::setProgramName(info.name);
     ParseResult parsed = parseOptions(argc, argv);
     if (!parsed.error.empty()) {
-        std::fprintf(stderr, "%s: %s\n%s\n", info.name, parsed.error.c_str(), usageLine(info.name).c_str());
+        messages::tell(parsed.error);
+        std::fprintf(stderr, "%s\n", usageLine(info.name).c_str());
         return 2;
     }
     const Options& options = parsed.options;
@@ -174,29 +242,35 @@ int runDosProgram(int argc, char** argv, const ProgramInfo& info, pc::Procedure 
 }
 
 int runOnPc(const Options& options, const ProgramInfo& info, pc::Procedure mainBlock) {
+    messages::setProgramName(info.name);
     ParsedScript script;
     if (options.keys) {
-        script = parseKeyScript(*options.keys);
+        // --keys=@FILE: the script is the file's, where line ends only lay it out (Enter is <Enter>).
+        const bool fromFile = options.keys->starts_with('@');
+        const std::string path = fromFile ? options.keys->substr(1) : std::string();
+        std::optional<std::string> text = fromFile ? readScriptFile(path) : options.keys;
+        if (!text) return 2;
+        script = parseKeyScript(*text, fromFile ? LineEnds::layout : LineEnds::typed);
         if (!script.error.empty()) {
-            std::fprintf(stderr, "%s: %s\n%s\n", info.name, script.error.c_str(),
-                         usageLine(info.name).c_str());
+            messages::tell(fromFile ? "--keys=@" + path + ": " + script.error : script.error);
+            std::fprintf(stderr, "%s\n", usageLine(info.name).c_str());
             return 2;
         }
     }
 
+    outputFailed = false;
     std::unique_ptr<Recording> recording;
     if (!options.record.empty()) {
         std::string error;
         recording = Recording::create(options.record, &error);
         if (!recording) {
-            std::fprintf(stderr, "%s: cannot record: %s\n", info.name, error.c_str());
-            return 1;
+            messages::tell("cannot record: " + error);
+            return exitOutputFailed;
         }
     }
 
     // The sound card only keeps pace with emulated time in realtime; a fast run is heard by nobody (a
-    // recording takes the chip's samples whatever the speed). It is looked for before the front end
-    // opens, so that a word about it is not drawn over by the terminal's picture.
+    // recording takes the chip's samples whatever the speed).
     bool watched = info.showsScreen && options.display != Display::none;
     bool mayRunInRealtime =
         options.speed ? *options.speed == pc::Speed::realtime : watched || !info.showsScreen;
@@ -204,17 +278,16 @@ int runOnPc(const Options& options, const ProgramInfo& info, pc::Procedure mainB
     if (mayRunInRealtime && options.audio == Audio::automatic) {
         std::string error;
         audio = AudioOutput::open(&error);
-        if (!audio)
-            std::fprintf(stderr, "%s: no sound card (%s); running silent\n", info.name, error.c_str());
+        if (!audio) messages::tell("no sound card (" + error + "); running silent");
     }
 
+    signals::install();
     std::unique_ptr<FrontEnd> frontEnd = watched ? openFrontEnd(options.display, info.name) : nullptr;
     bool heard = !info.showsScreen && audio;
     pc::Speed speed = options.speed.value_or(frontEnd || heard ? pc::Speed::realtime : pc::Speed::fast);
     if (speed != pc::Speed::realtime) audio.reset();
 
-    // Without a screen nobody can type, so a missing script is a script that is used up at once.
-    Surroundings surroundings(info.name, frontEnd.get(), std::move(script.items), options.keys || !frontEnd);
+    Surroundings surroundings(frontEnd.get(), audio.get(), std::move(script.items));
     pc::attachHost(nullptr);
     bios::powerOn();
     if (recording) pc::opl2Port().addListener(recording.get());
@@ -225,8 +298,12 @@ int runOnPc(const Options& options, const ProgramInfo& info, pc::Procedure mainB
     pc::setSpeed(speed);
 
     int exitCode = runtime::runProgram(mainBlock);
+    // An end signal's number decides the status, whatever the exit chain did on the way out (and also
+    // when the signal came as the program was ending by itself).
+    if (int signal = signals::endRequested()) exitCode = 128 + signal;
 
     pc::attachHost(nullptr);
+    surroundings.discardKeys();
     pc::opl2Port().catchUp(pc::now()); // what the chip played up to the program's last moment
     if (recording) pc::opl2Port().removeListener(recording.get());
     if (audio) pc::opl2Port().removeListener(&audio->sink());
@@ -234,15 +311,18 @@ int runOnPc(const Options& options, const ProgramInfo& info, pc::Procedure mainB
     audio.reset(); // lets the last of it play out
     std::string recordError;
     if (recording && !recording->finish(&recordError))
-        std::fprintf(stderr, "%s: the recording is incomplete: %s\n", info.name, recordError.c_str());
+        outputFailure("the recording is incomplete: " + recordError);
     if (!options.screenshot.empty()) saveScreenshot(options.screenshot);
-    bool screenLeftOnTerminal = frontEnd && frontEnd->finish();
+    if (const std::string& refusal = runtime::hostFileRefusal(); !refusal.empty()) messages::tell(refusal);
+    bool screenLeftOnTerminal = frontEnd && frontEnd->finish(); // lets held messages out
+    frontEnd.reset();
+    signals::remove();
     if (info.showsScreen && !screenLeftOnTerminal)
         std::fputs(screenAsText(::isatty(STDOUT_FILENO)).c_str(), stdout);
     std::fflush(stdout);
     // Last, once the terminal is the shell's again, so that nothing draws over it.
     if (options.verbose) std::fputs(unmodelledReport(info.name).c_str(), stderr);
-    return exitCode;
+    return exitCode == 0 && outputFailed ? exitOutputFailed : exitCode;
 }
 
 bool soundCardPlays() {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 #include "bios/cp437.h"
 #include "bios/keyboard.h"
@@ -93,8 +94,21 @@ int utf8Length(std::uint8_t lead) {
 bool InputDecoder::decodeOne(std::string_view text, std::size_t& pos, std::vector<KeyEvent>& out) {
     const std::size_t size = text.size();
     const std::uint8_t first = std::uint8_t(text[pos]);
+    const bool afterCr = std::exchange(pastedCr_, false);
+    if (pasting_ && first != std::uint8_t(esc)) {
+        pastedCr_ = first == '\r';
+        if ((first == '\n' && afterCr) || first == 0x03 || first == 0x1A) {
+            ++pos;
+            return true;
+        }
+    }
     if (first == 0x03) { // ISIG is off, so Ctrl-C arrives as its byte: the PC's Ctrl-Break
         out.push_back(KeyEvent{true, 0});
+        ++pos;
+        return true;
+    }
+    if (first == 0x1A) { // and Ctrl-Z as its byte: the terminal's suspend
+        out.push_back(KeyEvent{false, 0, true});
         ++pos;
         return true;
     }
@@ -147,6 +161,11 @@ bool InputDecoder::decodeOne(std::string_view text, std::size_t& pos, std::vecto
         const std::uint8_t final = std::uint8_t(text[at]);
         if (final < 0x40 || final > 0x7E) { // broken off: drop what was read, go on from the odd byte
             pos = at;
+            return true;
+        }
+        if (final == '~' && (firstParameter == 200 || firstParameter == 201)) { // a paste's markers
+            pasting_ = firstParameter == 200;
+            pos = at + 1;
             return true;
         }
         std::uint16_t word = final == '~' ? keyWordOfTilde(firstParameter) : keyWordOfFinal(char(final));

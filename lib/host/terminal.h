@@ -17,13 +17,18 @@ namespace host::tty {
 
 struct KeyEvent {
     bool ctrlBreak = false;
-    std::uint16_t keyWord = 0; // what bios::pushKey takes, when not ctrlBreak
+    std::uint16_t keyWord = 0; // what bios::pushKey takes, when neither ctrlBreak nor suspend
+    bool suspend = false;      // Ctrl-Z: the terminal's suspend character, not a key for the PC
     friend bool operator==(KeyEvent, KeyEvent) = default;
 };
 
 // Turns the bytes a terminal sends for key presses (UTF-8 text, control codes, escape sequences) into
 // the PC's key words. A sequence cut off at the end of what arrived waits for the rest: the Esc key is
 // a lone ESC byte, told apart from the start of a sequence only by nothing following it in time.
+//
+// A paste comes between the bracketed-paste markers ESC [ 200 ~ and ESC [ 201 ~ (the terminal sends
+// them once asked to with ESC [ ? 2004 h). The markers type nothing; inside them a line end (CR, LF or
+// CR LF) is one Enter, and Ctrl-C and Ctrl-Z are pasted text, not commands, so they are dropped.
 class InputDecoder {
   public:
     void feed(std::string_view bytes, std::vector<KeyEvent>& out);
@@ -35,6 +40,8 @@ class InputDecoder {
     // Decodes one key at text[pos]; false when the text ends inside it.
     bool decodeOne(std::string_view text, std::size_t& pos, std::vector<KeyEvent>& out);
     std::string pending_;
+    bool pasting_ = false;
+    bool pastedCr_ = false; // the last pasted byte was CR: an LF right after it ends the same line
 };
 
 // ---- what the terminal shows ----------------------------------------------------------------------

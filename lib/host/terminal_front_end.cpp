@@ -7,19 +7,24 @@
 //
 // Whatever way the program goes (finish, an exception, std::exit, a fatal signal), the terminal gets
 // its modes back: the bytes that restore it are worked out in advance, so a signal handler only has to
-// write(2) them and call tcsetattr.
+// write(2) them and call tcsetattr. SIGINT, SIGTERM and SIGHUP end the program through its exit chain
+// (host/signals.h); Ctrl-Z stops it with the terminal given back, and `fg` takes the terminal again.
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
+#include <vector>
 
 #include "bios/keyboard.h"
 #include "host/front_end.h"
+#include "host/messages.h"
+#include "host/signals.h"
 #include "host/terminal.h"
 #include "pc/devices/devices.h"
 #include "pc/devices/text_screen.h"
@@ -66,7 +71,9 @@ Restore restore;
 
 volatile std::sig_atomic_t resized = 0;
 
-constexpr int fatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+// The signals that end the process on the spot. The polite ones (SIGINT, SIGTERM, SIGHUP) are the
+// host's to honour through the program's exit chain.
+constexpr int fatalSignals[] = {SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
 struct sigaction previousActions[std::size(fatalSignals)];
 struct sigaction previousWinch;
 
@@ -94,10 +101,17 @@ void restoreAtExit() {
     restoreTerminal(TCSADRAIN);
 }
 
+void restoreNow() {
+    restoreTerminal(TCSANOW);
+}
+
+// Bracketed paste on: a paste comes between markers, so its line ends are told from typed Enters.
+constexpr std::string_view takeOverModes = "\x1b[?2004h";
+
 // The restore bytes for a picture whose last non-blank row is `usedRows`: modes off, colours and cursor
 // back, the cursor below the picture and the rest of the screen cleared for the shell.
 void prepareRestore(int usedRows, int terminalRows) {
-    std::string s = "\x1b[?2026l\x1b[0m\x1b[0 q\x1b[?25h";
+    std::string s = "\x1b[?2004l\x1b[?2026l\x1b[0m\x1b[0 q\x1b[?25h";
     if (usedRows >= terminalRows) {
         s += "\x1b[" + std::to_string(terminalRows) + ";1H\r\n";
     } else {
@@ -135,6 +149,31 @@ void removeSignalHandlers() {
     ::sigaction(SIGWINCH, &previousWinch, nullptr);
 }
 
+// Why TERM does not name a terminal that can place the cursor and show colours; empty when it does.
+// An unknown type is one the system's terminal database (terminfo) has no entry for.
+std::string terminalTypeProblem() {
+    const char* term = std::getenv("TERM");
+    if (!term) return "TERM is not set";
+    const std::string type = term;
+    if (type.empty()) return "TERM is empty";
+    if (type == "dumb") return "TERM=dumb cannot place the cursor or show colours";
+    if (type.find('/') != std::string::npos) return "TERM=" + type + " is not a terminal type";
+    std::vector<std::string> folders;
+    if (const char* own = std::getenv("TERMINFO"); own && *own) folders.emplace_back(own);
+    if (const char* home = std::getenv("HOME"); home && *home)
+        folders.push_back(std::string(home) + "/.terminfo");
+    for (const char* folder : {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo", "/usr/lib/terminfo"})
+        folders.emplace_back(folder);
+    for (const std::string& folder : folders) {
+        // terminfo files stand under their first letter, or its hexadecimal code on some systems.
+        char hex[3];
+        std::snprintf(hex, sizeof hex, "%02x", unsigned(std::uint8_t(type[0])));
+        for (const std::string& sub : {std::string(1, type[0]), std::string(hex)})
+            if (::access((folder + "/" + sub + "/" + type).c_str(), R_OK) == 0) return {};
+    }
+    return "TERM=" + type + " is a terminal type this system does not know (no terminfo entry)";
+}
+
 bool terminalSize(int& columns, int& rows) {
     winsize size{};
     if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return false;
@@ -147,7 +186,7 @@ bool terminalSize(int& columns, int& rows) {
 
 class Terminal final : public FrontEnd {
   public:
-    Terminal(int columns, int rows) : columns_(columns), rows_(rows) {}
+    Terminal(int columns, int rows, const termios& raw) : columns_(columns), rows_(rows), raw_(raw) {}
 
     ~Terminal() override {
         if (!finished_) giveBack(TCSADRAIN);
@@ -158,13 +197,15 @@ class Terminal final : public FrontEnd {
         std::string out = "\x1b[" + std::to_string(rows_) + ";1H";
         out.append(std::size_t(rows_), '\n');
         out += "\x1b[H";
+        out += takeOverModes;
         writeAll(out.data(), out.size());
         prepareRestore(0, rows_);
+        messages::hold(); // until the terminal is the shell's again
     }
 
     void present() override { draw(false, false); }
 
-    void pollInput() override {
+    void pollInput(KeyQueue& keys) override {
         const auto now = Clock::now();
         std::vector<tty::KeyEvent> events;
         bool arrived = false;
@@ -186,10 +227,26 @@ class Terminal final : public FrontEnd {
         }
         for (const tty::KeyEvent& e : events) {
             if (e.ctrlBreak)
-                bios::pressCtrlBreak();
+                keys.pressCtrlBreak();
+            else if (e.suspend)
+                std::raise(SIGTSTP); // stopped as the terminal's own Ctrl-Z would (nothing if ignored)
             else
-                bios::pushKey(e.keyWord);
+                keys.push(e.keyWord);
         }
+    }
+
+    void suspend() override {
+        restoreTerminal(TCSADRAIN); // keys typed ahead stay for the shell: the person left on purpose
+        messages::release();
+    }
+
+    void resume() override {
+        // The shell may have changed the modes while we were stopped; the picture is redrawn whole.
+        if (::tcsetattr(STDIN_FILENO, TCSADRAIN, &raw_) == 0) restore.active.store(true);
+        messages::hold();
+        writeAll(takeOverModes.data(), takeOverModes.size());
+        resized = 1; // also reads the terminal's size afresh: it may have changed meanwhile
+        draw(true, false);
     }
 
     void bell() override { writeAll("\a", 1); }
@@ -238,9 +295,12 @@ class Terminal final : public FrontEnd {
     void giveBack(int when) {
         restoreTerminal(when);
         removeSignalHandlers();
+        signals::setEmergencyRestore(nullptr);
+        messages::release();
     }
 
     int columns_, rows_;
+    termios raw_;
     tty::ScreenWriter writer_;
     tty::InputDecoder decoder_;
     pc::Frame frame_;
@@ -258,8 +318,7 @@ std::unique_ptr<FrontEnd> openTerminal(std::string* error) {
     };
     if (!::isatty(STDIN_FILENO)) return fail("standard input is not a terminal");
     if (!::isatty(STDOUT_FILENO)) return fail("standard output is not a terminal");
-    if (const char* term = std::getenv("TERM"); !term || !*term || std::strcmp(term, "dumb") == 0)
-        return fail("TERM says the terminal cannot place the cursor or show colours");
+    if (std::string why = terminalTypeProblem(); !why.empty()) return fail(why);
     int columns = 0, rows = 0;
     if (!terminalSize(columns, rows))
         return fail(std::string("cannot read the terminal's size: ") + std::strerror(errno));
@@ -287,14 +346,16 @@ std::unique_ptr<FrontEnd> openTerminal(std::string* error) {
         atExitRegistered = true;
     }
     installSignalHandlers();
+    signals::setEmergencyRestore(restoreNow);
     restore.active.store(true);
     if (::tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw) != 0) {
         std::string why = std::string("cannot set the terminal's modes: ") + std::strerror(errno);
         restore.active.store(false); // nothing was drawn yet: nothing to take back but the handlers
         removeSignalHandlers();
+        signals::setEmergencyRestore(nullptr);
         return fail(why);
     }
-    auto terminal = std::make_unique<Terminal>(columns, rows);
+    auto terminal = std::make_unique<Terminal>(columns, rows, raw);
     terminal->start();
     return terminal;
 }

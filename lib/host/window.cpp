@@ -146,11 +146,11 @@ class Window final : public FrontEnd {
         show();
     }
 
-    void pollInput() override {
+    void pollInput(KeyQueue& keys) override {
         SDL_Event event;
-        while (SDL_PollEvent(&event)) handle(event);
+        while (SDL_PollEvent(&event)) handle(event, keys);
         // Closed, the window stands for a person holding Ctrl-Break until the program gives in.
-        if (closed_ && bios::keyBufferEmpty()) bios::pressCtrlBreak();
+        if (closed_ && bios::keyBufferEmpty()) keys.pressCtrlBreak();
     }
 
     bool finish() override {
@@ -166,7 +166,9 @@ class Window final : public FrontEnd {
 
   private:
     // SDL falls back on drivers that draw into memory when no display answers; a person would see
-    // nothing, so those count as no display unless SDL_VIDEODRIVER asks for one by name.
+    // nothing, so those count as no display unless SDL_VIDEODRIVER asks for one by name. Why there is no
+    // window is said for the displays a person would expect one on: X (DISPLAY), and Wayland when its
+    // session says where the compositor is.
     static bool startVideo(std::string* error) {
         const char* requested = SDL_getenv("SDL_VIDEODRIVER");
         if (requested && *requested) {
@@ -174,25 +176,33 @@ class Window final : public FrontEnd {
             if (error) *error = SDL_GetError();
             return false;
         }
+        auto variable = [](const char* name) -> std::string {
+            const char* value = SDL_getenv(name);
+            return value ? value : "";
+        };
+        const std::string display = variable("DISPLAY"), waylandDisplay = variable("WAYLAND_DISPLAY");
+        const bool waylandReachable = !variable("XDG_RUNTIME_DIR").empty() || waylandDisplay.starts_with('/');
         std::string reasons;
+        auto because = [&](const std::string& why) { reasons += (reasons.empty() ? "" : "; ") + why; };
         for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
             const std::string name = SDL_GetVideoDriver(i);
             if (name == "offscreen" || name == "dummy" || name == "evdev") continue;
-            const char* runtimeDir = SDL_getenv("XDG_RUNTIME_DIR");
-            const char* waylandDisplay = SDL_getenv("WAYLAND_DISPLAY");
-            if (name == "wayland" && !(runtimeDir && *runtimeDir) &&
-                !(waylandDisplay && *waylandDisplay == '/')) {
-                // libwayland would only complain on stderr about the missing directory.
-                reasons += (reasons.empty() ? "" : "; ") + name + ": XDG_RUNTIME_DIR is not set";
+            if (name == "x11" && display.empty()) {
+                because("DISPLAY is not set");
                 continue;
             }
+            // libwayland would only complain on stderr about the missing directory.
+            if (name == "wayland" && !waylandReachable) continue;
             SDL_SetHint(SDL_HINT_VIDEODRIVER, name.c_str());
             const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-            if (!started) reasons += (reasons.empty() ? "" : "; ") + name + ": " + SDL_GetError();
             SDL_SetHint(SDL_HINT_VIDEODRIVER, nullptr);
             if (started) return true;
+            if (name == "x11")
+                because("the X server at DISPLAY=" + display + " does not answer");
+            else if (name == "wayland" && !waylandDisplay.empty())
+                because("the Wayland compositor at WAYLAND_DISPLAY=" + waylandDisplay + " does not answer");
         }
-        if (error) *error = reasons.empty() ? std::string("SDL has no video driver for a display") : reasons;
+        if (error) *error = reasons.empty() ? std::string("no display to open it on") : reasons;
         return false;
     }
 
@@ -218,20 +228,20 @@ class Window final : public FrontEnd {
         }
     }
 
-    void handle(const SDL_Event& event) {
+    void handle(const SDL_Event& event, KeyQueue& keys) {
         switch (event.type) {
         case SDL_QUIT:
             if (!closed_) {
                 closed_ = true;
                 SDL_HideWindow(window_);
-                bios::pressCtrlBreak();
+                keys.pressCtrlBreak();
             }
             break;
         case SDL_KEYDOWN: {
             const window::KeyAction action = window::actionForKey(event.key.keysym.sym, event.key.keysym.mod);
             switch (action.kind) {
-            case window::KeyAction::Kind::pushKey: bios::pushKey(action.keyWord); break;
-            case window::KeyAction::Kind::ctrlBreak: bios::pressCtrlBreak(); break;
+            case window::KeyAction::Kind::pushKey: keys.push(action.keyWord); break;
+            case window::KeyAction::Kind::ctrlBreak: keys.pressCtrlBreak(); break;
             case window::KeyAction::Kind::toggleFullScreen:
                 if (!event.key.repeat) toggleFullScreen();
                 break;
@@ -246,7 +256,7 @@ class Window final : public FrontEnd {
                 auto c = bios::decodeUtf8(text, pos);
                 if (!c) break;
                 if (auto code = bios::cp437Of(*c); code && *code >= 0x20)
-                    bios::pushKey(bios::key::forCharacter(*code));
+                    keys.push(bios::key::forCharacter(*code));
             }
             break;
         }

@@ -9,6 +9,7 @@
 #include "pc/machine.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -415,6 +416,10 @@ void setSpeed(Speed speed) {
     m.speed = speed;
     anchorWallClock();
 }
+void rebaseWallClock() {
+    anchorWallClock();
+}
+
 Speed speed() {
     return m.speed;
 }
@@ -457,7 +462,7 @@ const std::map<std::string, std::uint64_t>& unmodelledAccesses() {
 }
 
 void machineFault(const char* what) {
-    std::fprintf(stderr, "emulated PC stopped: %s\n", what);
+    std::fprintf(stderr, "%s: emulated PC stopped: %s\n", program_invocation_short_name, what);
     std::abort();
 }
 

@@ -88,6 +88,10 @@ class Host {
 void resetMachine();
 void attachHost(Host* host); // nullptr: nobody watches
 void setSpeed(Speed speed);
+// In realtime, the wall clock goes on from where emulated time stands now, as if no host time had
+// passed since: after the process was stopped (Ctrl-Z), fades and music take up at their pace, with no
+// burst of ticks to catch up.
+void rebaseWallClock();
 Speed speed();
 
 std::uint8_t* memoryBase();

@@ -55,6 +55,11 @@ void close(TextFile& file, Where where = Where::current());
 // control characters cannot stand in a portable file name and are left out.
 std::string hostFileName(std::string_view dosName);
 
+// Why the host's file system refused the file step whose run-time error ended the program, as
+// "path: reason" (strerror); empty when no such refusal ended it. The host tells the person, since the
+// run-time error on the screen gives only the DOS error code.
+const std::string& hostFileRefusal();
+
 // ---- heap ---------------------------------------------------------------------------------------
 
 // A block of `size` bytes (at most 65,536) in conventional memory; run-time error 203 when none is left.
@@ -78,6 +83,7 @@ int runProgram(pc::Procedure mainBlock);
 void startConsole();
 void checkBreak();       // ^C and the end with 255 if Ctrl-Break was pressed
 void abandonOpenFiles(); // a program that ends with a file still open leaves no partial file
+void forgetHostFileRefusal();
 void writeUnchecked(std::string_view text); // the runtime's own messages
 
 } // namespace runtime

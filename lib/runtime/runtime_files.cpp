@@ -12,6 +12,7 @@
 // place instead, as a whole once it is closed, after room for it has been reserved.
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/resource.h>
@@ -32,6 +33,11 @@ constexpr int pathNotFound = 3, tooManyOpenFiles = 4, fileAccessDenied = 5, disk
 constexpr int linksFollowedAtMost = 40;
 
 std::vector<TextFile*> openFiles;
+std::string refusal; // the host's reason for the failed step that ended the program
+
+void noteRefusal(const std::string& path, int error) {
+    refusal = path + ": " + std::strerror(error);
+}
 
 int createErrorCode(int error) {
     switch (error) {
@@ -66,8 +72,10 @@ void discard(TextFile& file) {
     std::erase(openFiles, &file);
 }
 
-// A failed step leaves nothing behind of the new file and ends the program with its error code.
-[[noreturn]] void fail(TextFile& file, int code, std::source_location where) {
+// A failed step leaves nothing behind of the new file and ends the program with the error code the
+// host's `error` stands for.
+[[noreturn]] void fail(TextFile& file, int code, int error, std::source_location where) {
+    noteRefusal(file.finalPath, error);
     discard(file);
     runError(code, where);
 }
@@ -126,7 +134,7 @@ void writeAll(TextFile& file, const char* data, std::size_t size, std::source_lo
         ssize_t n = ::write(file.handle, data + done, size - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            fail(file, writeErrorCode(errno), where);
+            fail(file, writeErrorCode(errno), errno, where);
         }
         done += std::size_t(n);
     }
@@ -144,20 +152,20 @@ void flush(TextFile& file, std::source_location where) {
 // before anything of the old contents changes: the limit is checked and the room reserved first.
 void overwrite(TextFile& file, std::source_location where) {
     struct stat old;
-    if (::fstat(file.handle, &old) != 0) fail(file, writeErrorCode(errno), where);
+    if (::fstat(file.handle, &old) != 0) fail(file, writeErrorCode(errno), errno, where);
     auto size = file.heldOutput.size();
     if (S_ISREG(old.st_mode)) {
         struct rlimit limit;
         if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
             size > limit.rlim_cur)
-            fail(file, writeErrorCode(EFBIG), where);
+            fail(file, writeErrorCode(EFBIG), EFBIG, where);
         if (size > 0 && ::fallocate(file.handle, FALLOC_FL_KEEP_SIZE, 0, off_t(size)) != 0 &&
             errno != EOPNOTSUPP)
-            fail(file, writeErrorCode(errno), where);
+            fail(file, writeErrorCode(errno), errno, where);
     }
     writeAll(file, file.heldOutput.data(), size, where);
     if (S_ISREG(old.st_mode) && ::ftruncate(file.handle, off_t(size)) != 0)
-        fail(file, writeErrorCode(errno), where);
+        fail(file, writeErrorCode(errno), errno, where);
 }
 
 void put(TextFile& file, std::string_view text, std::source_location where) {
@@ -194,13 +202,19 @@ void rewrite(TextFile& file, Where where) {
     // Opening neither truncates (the old contents stay until the new ones are complete) nor waits for
     // the reader of a FIFO.
     int existing = ::open(name.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (existing < 0 && errno != ENOENT) runError(createErrorCode(errno), where);
+    if (existing < 0 && errno != ENOENT) {
+        noteRefusal(name, errno);
+        runError(createErrorCode(errno), where);
+    }
     std::filesystem::path target = followLinks(name);
     std::string temporary;
     int handle;
     if (existing < 0) {
         handle = createBeside(target, temporary);
-        if (handle < 0) runError(createErrorCode(errno), where);
+        if (handle < 0) {
+            noteRefusal(name, errno);
+            runError(createErrorCode(errno), where);
+        }
         // The permissions a directly created file gets.
         mode_t mask = ::umask(0);
         ::umask(mask);
@@ -236,17 +250,25 @@ void close(TextFile& file, Where where) {
     if (file.handle < 0) runError(file.assigned ? fileNotOpenForOutput : fileNotAssigned, where);
     flush(file, where);
     if (writtenInPlace(file)) overwrite(file, where);
-    if (::fsync(file.handle) != 0 && errno != EINVAL) fail(file, writeErrorCode(errno), where);
+    if (::fsync(file.handle) != 0 && errno != EINVAL) fail(file, writeErrorCode(errno), errno, where);
     if (::close(file.handle) != 0) {
         file.handle = -1;
-        fail(file, writeErrorCode(errno), where);
+        fail(file, writeErrorCode(errno), errno, where);
     }
     file.handle = -1;
     if (!writtenInPlace(file) && ::rename(file.temporaryPath.c_str(), file.finalPath.c_str()) != 0)
-        fail(file, createErrorCode(errno), where);
+        fail(file, createErrorCode(errno), errno, where);
     file.temporaryPath.clear();
     file.heldOutput.clear();
     std::erase(openFiles, &file);
+}
+
+const std::string& hostFileRefusal() {
+    return refusal;
+}
+
+void forgetHostFileRefusal() {
+    refusal.clear();
 }
 
 void abandonOpenFiles() {

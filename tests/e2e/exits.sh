@@ -1,5 +1,6 @@
 # Exit codes and what stays on the screen: Exit gives 0 and the credit line, Ctrl-Break 255 and ^C, a
-# script that runs out ends the program as Ctrl-Break does, and bad options exit 2 with a usage line.
+# script that runs out ends the program as Ctrl-Break does, bad options exit 2 with a usage line, and a
+# signal from outside ends it with 128 + its number.
 source "$(dirname "$0")/lib.bash"
 
 set +e
@@ -27,6 +28,20 @@ for bad in --bogus --display=tv --speed=slow '--keys=<Nope>' '--keys=<wait:x>'; 
   set -e
   expect_eq "$code" 2 "exit code of $bad"
   grep -q '^usage: appform' err.txt || fail "no usage line for $bad"
+done
+# A polite signal from outside ends the program through its end as the runtime makes it (the screen it
+# left printed to stdout), with status 128 + the signal's number.
+for signal in TERM:143 HUP:129 INT:130; do
+  # (A background job of a script starts with SIGINT ignored: env gives it its default back.)
+  env --default-signal=INT "$APPFORM" --display=none --speed=realtime --audio=none >out.txt 2>err.txt &
+  program=$!
+  sleep 0.3
+  kill -"${signal%:*}" "$program"
+  set +e
+  wait "$program"; code=$?
+  set -e
+  expect_eq "$code" "${signal#*:}" "status after SIG${signal%:*}"
+  grep -q 'C:\\VYO>appform' out.txt || fail "SIG${signal%:*}: no screen left on stdout: $(cat out.txt)"
 done
 "$APPFORM" --help | grep -q -- '--keys=SCRIPT' || fail "--help"
 "$APPFORM" --version | grep -q '^appform [0-9]' || fail "--version"

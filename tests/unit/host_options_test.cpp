@@ -36,10 +36,49 @@ TEST(HostOptionsTest, ParsesEveryOption) {
         EXPECT_NE(text.find("--verbose"), std::string::npos) << text;
 }
 
-TEST(HostOptionsTest, RejectsWhatItDoesNotKnow) {
-    for (const char* bad : {"--display=tv", "--speed=slow", "--audio=loud", "--keys", "-x", "appform.cfg",
-                            "--display", "--verbose=1"})
-        EXPECT_NE(parse({bad}).error, "") << bad;
+TEST(HostOptionsTest, TakesAValueJoinedOrAsTheNextArgument) {
+    for (const auto& args :
+         {std::vector<std::string>{"--display=none", "--keys=ab", "--record=r.wav"},
+          std::vector<std::string>{"--display", "none", "--keys", "ab", "--record", "r.wav"}}) {
+        auto r = parse(args);
+        ASSERT_EQ(r.error, "") << args[0];
+        EXPECT_EQ(r.options.display, host::Display::none);
+        EXPECT_EQ(r.options.keys, "ab");
+        EXPECT_EQ(r.options.record, "r.wav");
+    }
+    // The next argument is the value even when it looks like an option, as getopt takes it.
+    EXPECT_EQ(parse({"--keys", "--help"}).options.keys, "--help");
+    EXPECT_FALSE(parse({"--keys", "--help"}).options.help);
+}
+
+TEST(HostOptionsTest, RefusesWithTheOptionNamed) {
+    const std::pair<std::vector<std::string>, const char*> cases[] = {
+        {{"--display=tv"}, "--display takes"},
+        {{"--speed=slow"}, "--speed takes"},
+        {{"--audio=loud"}, "--audio takes"},
+        {{"--keys"}, "--keys needs a value"},
+        {{"--display"}, "--display needs a value"},
+        {{"--keys="}, "--keys needs a value, not an empty one"},
+        {{"--record", ""}, "--record needs a value, not an empty one"},
+        {{"--screenshot="}, "--screenshot needs a value"},
+        {{"--speed="}, "--speed needs a value"},
+        {{"-x"}, "unknown option '-x'"},
+        {{"appform.cfg"}, "unknown option 'appform.cfg'"},
+        {{"--verbose=1"}, "unknown option '--verbose=1'"},
+        {{"--displays=none"}, "unknown option '--displays=none'"},
+    };
+    for (const auto& [args, why] : cases) {
+        std::string error = parse(args).error;
+        EXPECT_NE(error.find(why), std::string::npos) << args[0] << ": " << error;
+    }
+}
+
+TEST(HostOptionsTest, NumbersWithinTheirRange) {
+    EXPECT_EQ(host::numberWithin("1.5", 0, 10), 1.5);
+    EXPECT_EQ(host::numberWithin("0", 0, 10), 0.0);
+    EXPECT_EQ(host::numberWithin("86400", 0, host::longestSeconds), 86400.0);
+    for (const char* bad : {"", "-1", "10.5", "1e9", "nan", "inf", "-inf", "1x", " 1", "0x10"})
+        EXPECT_EQ(host::numberWithin(bad, 0, 10), std::nullopt) << bad;
 }
 
 TEST(KeyScriptTest, ItemsInOrder) {
@@ -61,14 +100,38 @@ TEST(KeyScriptTest, ItemsInOrder) {
 
 TEST(KeyScriptTest, ErrorsNameThePlace) {
     const std::pair<const char*, const char*> cases[] = {
-        {"ab<Enter", "character 3"},     {"<Nope>", "unknown key <Nope>"}, {"<wait:-1>", "seconds"},
-        {"<wait:1x>", "seconds"},        {"<shot:>", "file name"},         {"\xFF", "UTF-8"},
+        {"ab<Enter", "character 3"},
+        {"<Nope>", "unknown key <Nope>"},
+        {"<wait:-1>", "seconds"},
+        {"<wait:1x>", "seconds"},
+        {"<shot:>", "file name"},
+        {"\xFF", "UTF-8"},
         {"\xE2\x82\xAC", "cannot type"}, // the euro sign is not in code page 437
+        {"<wait:1e9>", "from 0 to 86400"},
+        {"<wait:nan>", "seconds"},
+        {"<wait:inf>", "seconds"},
+        {"<wait:86400.5>", "seconds"},
+        // Positions count characters, not bytes: two two-byte letters before the fault.
+        {"\xC3\xA9\xC3\xA9<Nope>", "at character 3:"},
+        {"\xC3\xA9\xE2\x82\xAC", "at character 2:"},
     };
     for (auto [script, why] : cases) {
         ParsedScript s = host::parseKeyScript(script);
         EXPECT_NE(s.error.find(why), std::string::npos) << script << ": " << s.error;
     }
+}
+
+TEST(KeyScriptTest, AFileLaidOutOverLines) {
+    // Line ends only lay a script file out; a fault is placed by line and character.
+    ParsedScript s = host::parseKeyScript("<Enter>AB\nCD\r\n<Up>\n", host::LineEnds::layout);
+    ASSERT_EQ(s.error, "");
+    ASSERT_EQ(s.items.size(), 6u);
+    EXPECT_EQ(std::get<host::PressKey>(s.items[3]).keyWord & 0xFF, 'C');
+    EXPECT_EQ(std::get<host::PressKey>(s.items[5]).keyWord, bios::key::up);
+    EXPECT_EQ(host::parseKeyScript("ab\n\xC3\xA9x<Nope>", host::LineEnds::layout).error,
+              "line 2, character 3: unknown key <Nope>");
+    // Given on the command line, a line end is a character like any other.
+    EXPECT_EQ(host::parseKeyScript("a\nb").items.size(), 3u);
 }
 
 TEST(Cp437Test, RoundTripsEveryGlyph) {

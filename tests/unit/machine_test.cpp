@@ -1,12 +1,15 @@
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <string>
+#include <thread>
 
 #include "bios/bios.h"
 #include "bios/data_area.h"
 #include "bios/power_on.h"
 #include "pc/devices/devices.h"
 #include "pc/devices/opl2_port.h"
+#include "pc/machine.h"
 #include "pc/pc.h"
 #include "pc_fixture.h"
 
@@ -255,6 +258,19 @@ TEST_F(MachineTest, FastAndRealtimeGiveTheSameEmulatedTime) {
     auto fast = run(pc::Speed::fast);
     auto realtime = run(pc::Speed::realtime);
     EXPECT_EQ(fast, realtime);
+}
+
+TEST_F(MachineTest, RebasedWallClockGoesOnWithoutCatchingUp) {
+    // A stop of the process (200 ms here) leaves the wall clock ahead of emulated time. Rebased, the
+    // next 50 emulated ms take 50 wall ms again instead of passing at once as a catch-up burst would.
+    using Clock = std::chrono::steady_clock;
+    pc::setSpeed(pc::Speed::realtime);
+    pc::idleUntil(pc::now() + pc::ticksFromSeconds(0.01));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    pc::rebaseWallClock();
+    const auto start = Clock::now();
+    pc::idleUntil(pc::now() + pc::ticksFromSeconds(0.05));
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(45));
 }
 
 } // namespace

@@ -79,7 +79,16 @@ INSTANTIATE_TEST_SUITE_P(
         DecoderCase{"characters without a CP437 code are dropped", "\xe2\x82\xac!", {key(0x0221)}},
         DecoderCase{"Esc followed by Esc-sequence", "\x1b\x1b[A", {key(escape), key(up)}},
         DecoderCase{"Esc before a letter", "\x1bq", {key(escape), key(0x1071)}},
-        DecoderCase{"Ctrl-letters", "\x01\x1a", {key(0x1E01), key(0x2C1A)}}),
+        DecoderCase{"Ctrl-letters", "\x01\x19", {key(0x1E01), key(0x1519)}},
+        DecoderCase{"Ctrl-Z is the suspend, not a key", "a\x1a", {key(0x1E61), KeyEvent{false, 0, true}}},
+        DecoderCase{"a paste's markers type nothing, its line ends are one Enter each",
+                    "\x1b[200~a\r\nb\nc\r\x1b[201~",
+                    {key(0x1E61), key(enter), key(0x3062), key(enter), key(0x2E63), key(enter)}},
+        DecoderCase{
+            "Ctrl-C and Ctrl-Z in a paste are text, dropped", "\x1b[200~\x03\x1a!\x1b[201~", {key(0x0221)}},
+        DecoderCase{"after a paste CR LF is typed as two keys again",
+                    "\x1b[200~\x1b[201~\r\n",
+                    {key(enter), key(enter)}}),
     [](const ::testing::TestParamInfo<DecoderCase>& info) {
         std::string name;
         for (char c : std::string(info.param.name)) name += std::isalnum(std::uint8_t(c)) ? c : '_';
@@ -96,6 +105,22 @@ TEST(InputDecoder, SequenceSplitOverReadsIsOneKey) {
         EXPECT_TRUE(decoder.waiting() || cut == 5) << "cut at " << cut;
         decoder.feed(bytes.substr(cut), out);
         EXPECT_EQ(out, (std::vector<KeyEvent>{key(0x3F00), key(0x0084)})) << "cut at " << cut;
+        EXPECT_FALSE(decoder.waiting());
+    }
+}
+
+TEST(InputDecoder, PasteSplitOverReadsKeepsItsOrder) {
+    // A 200-character line pasted, as the terminal sends it in pieces of a read each.
+    std::string line;
+    for (int i = 0; i < 200; ++i) line += char('a' + i % 26);
+    const std::string bytes = "\x1b[200~" + line + "\r\x1b[201~";
+    for (std::size_t piece : {1u, 3u, 7u, 64u}) {
+        InputDecoder decoder;
+        std::vector<KeyEvent> out;
+        for (std::size_t at = 0; at < bytes.size(); at += piece) decoder.feed(bytes.substr(at, piece), out);
+        ASSERT_EQ(out.size(), 201u) << "pieces of " << piece;
+        for (std::size_t i = 0; i < 200; ++i) ASSERT_EQ(out[i].keyWord & 0xFF, std::uint8_t(line[i])) << i;
+        EXPECT_EQ(out[200], key(enter));
         EXPECT_FALSE(decoder.waiting());
     }
 }

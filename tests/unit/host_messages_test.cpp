@@ -1,0 +1,22 @@
+#include "host/messages.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(HostMessages, HeadedByTheProgramAndHeldWhileTheTerminalIsTaken) {
+    host::messages::setProgramName("appform");
+    testing::internal::CaptureStderr();
+    host::messages::tell("said at once");
+    host::messages::hold();
+    host::messages::tell("no window (DISPLAY is not set)");
+    host::messages::tell("second");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "appform: said at once\n");
+    testing::internal::CaptureStderr();
+    host::messages::release();
+    host::messages::tell("after");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "appform: no window (DISPLAY is not set)\nappform: second\nappform: after\n");
+}
+
+} // namespace
