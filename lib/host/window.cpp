@@ -1,9 +1,10 @@
 // The window as the PC's monitor and keyboard, through SDL2 (video and events; sound is not ours).
 //
-// Every vertical retrace the VGA's picture is rendered into a streaming texture, blown up by whole
-// numbers with nearest sampling into a target texture, and that is scaled smoothly onto the 4:3
-// rectangle (see pictureRect). The renderer does not wait for the monitor's vertical sync: the
-// emulated clock paces the frames.
+// At a vertical retrace whose picture differs from the one shown, the VGA's picture is rendered into a
+// streaming texture, blown up by whole numbers with nearest sampling into a target texture, and that
+// is scaled smoothly onto the 4:3 rectangle that fills the window (see pictureRect). The renderer does
+// not wait for the monitor's vertical sync: the emulated clock paces the frames, and a picture that
+// stands still is not drawn again.
 #include "host/window.h"
 
 #include <algorithm>
@@ -23,16 +24,10 @@ namespace host {
 
 namespace window {
 
-Rect pictureRect(int drawableWidth, int drawableHeight, int rasterWidth, int rasterHeight) {
+Rect pictureRect(int drawableWidth, int drawableHeight) {
     Rect r;
-    if (drawableWidth <= 0 || drawableHeight <= 0 || rasterWidth <= 0 || rasterHeight <= 0) return r;
-    // Whole multiples k of the raster's lines whose 4:3 width fits too: k * lines * 4 / 3 <= width.
-    int k = std::min(drawableHeight / rasterHeight, drawableWidth * 3 / (4 * rasterHeight));
-    if (k >= 1) {
-        r.height = k * rasterHeight;
-    } else {
-        r.height = std::min(drawableHeight, drawableWidth * 3 / 4);
-    }
+    if (drawableWidth <= 0 || drawableHeight <= 0) return r;
+    r.height = std::min(drawableHeight, drawableWidth * 3 / 4);
     r.width = std::min(drawableWidth, int(std::lround(r.height * 4.0 / 3.0)));
     r.x = (drawableWidth - r.width) / 2;
     r.y = (drawableHeight - r.height) / 2;
@@ -42,8 +37,8 @@ Rect pictureRect(int drawableWidth, int drawableHeight, int rasterWidth, int ras
 Prescale prescaleFor(Rect target, int rasterWidth, int rasterHeight) {
     Prescale p;
     if (rasterWidth <= 0 || rasterHeight <= 0) return p;
-    p.x = std::max(1, (target.width + rasterWidth - 1) / rasterWidth);
-    p.y = std::max(1, (target.height + rasterHeight - 1) / rasterHeight);
+    p.x = std::max(1, target.width / rasterWidth);
+    p.y = std::max(1, target.height / rasterHeight);
     return p;
 }
 
@@ -135,13 +130,21 @@ class Window final : public FrontEnd {
         return true;
     }
 
+    // Only a picture that differs from the one shown is made and shown: a screen that stands still
+    // (a menu waiting for a key) costs a comparison of the VGA's inputs a retrace, not a frame.
     void present() override {
         if (closed_) return;
         const auto now = Clock::now();
         if (now - lastPresent_ < minimumPresentInterval) return;
-        lastPresent_ = now;
         const pc::Vga& vga = pc::vga();
-        pc::renderFrame(vga, pc::memoryBase(), vga.frameNumber(pc::now()), frame_);
+        const std::int64_t frameNumber = vga.frameNumber(pc::now());
+        if (!inputs_.update(vga, pc::memoryBase(), frameNumber)) return;
+        pc::renderFrame(vga, pc::memoryBase(), frameNumber, next_);
+        // A change that does not show (a blink phase with nothing blinking, a write of the same value).
+        if (next_.width == frame_.width && next_.height == frame_.height && next_.pixels == frame_.pixels)
+            return;
+        std::swap(next_, frame_);
+        lastPresent_ = now;
         upload();
         show();
     }
@@ -289,7 +292,6 @@ class Window final : public FrontEnd {
             texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
                                          frame_.width, frame_.height);
             if (!texture_) return;
-            SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
             textureWidth_ = frame_.width;
             textureHeight_ = frame_.height;
         }
@@ -306,8 +308,7 @@ class Window final : public FrontEnd {
         if (!renderer_ || !texture_ || closed_) return;
         int drawableWidth = 0, drawableHeight = 0;
         SDL_GetRendererOutputSize(renderer_, &drawableWidth, &drawableHeight);
-        const window::Rect rect =
-            window::pictureRect(drawableWidth, drawableHeight, textureWidth_, textureHeight_);
+        const window::Rect rect = window::pictureRect(drawableWidth, drawableHeight);
         const SDL_Rect destination{rect.x, rect.y, rect.width, rect.height};
         const window::Prescale pre = window::prescaleFor(rect, textureWidth_, textureHeight_);
         SDL_Texture* source = texture_;
@@ -321,12 +322,15 @@ class Window final : public FrontEnd {
                 scaledWidth_ = w;
                 scaledHeight_ = h;
             }
+            SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
             if (scaled_ && SDL_SetRenderTarget(renderer_, scaled_) == 0) {
                 SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
                 SDL_SetRenderTarget(renderer_, nullptr);
                 source = scaled_;
             }
         }
+        // Without a blow-up the raster itself takes the smooth step.
+        if (source == texture_) SDL_SetTextureScaleMode(texture_, SDL_ScaleModeLinear);
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
         SDL_RenderCopy(renderer_, source, nullptr, &destination);
@@ -339,7 +343,9 @@ class Window final : public FrontEnd {
     SDL_Texture* texture_ = nullptr;
     SDL_Texture* scaled_ = nullptr;
     int textureWidth_ = 0, textureHeight_ = 0, scaledWidth_ = 0, scaledHeight_ = 0;
-    pc::Frame frame_;
+    pc::FrameInputs inputs_; // of the picture last made
+    pc::Frame frame_;        // the picture shown
+    pc::Frame next_;         // the one made to compare with it
     Clock::time_point lastPresent_{};
     bool closed_ = false;
 };

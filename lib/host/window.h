@@ -12,16 +12,15 @@ struct Rect {
     friend bool operator==(Rect, Rect) = default;
 };
 
-// Where a raster of rasterWidth x rasterHeight dots goes in a drawable area, shown as a 4:3 monitor
-// shows it: the tallest whole multiple of the raster's lines that fits with its 4:3 width, centred
-// (black around it). The width follows the height at 4:3, so columns are not whole multiples: the
-// picture is first blown up by whole numbers and then brought to that width smoothly, which keeps
-// every dot of a 9-dot character cell the same width. Only a drawable area too small for one line per
-// raster line gets the largest 4:3 rectangle that fits.
-Rect pictureRect(int drawableWidth, int drawableHeight, int rasterWidth, int rasterHeight);
+// Where the picture goes in a drawable area, shown as a 4:3 monitor shows it: the largest 4:3
+// rectangle that fits, centred (black beside it or above and below). Whatever the raster, it fills
+// the area one way; the raster is blown up by whole numbers first (prescaleFor) and then brought to
+// the rectangle smoothly, which keeps the dots sharp and every dot of a 9-dot character cell the same
+// width.
+Rect pictureRect(int drawableWidth, int drawableHeight);
 
-// The whole-number blow-up of the raster before the smooth step down to `target`: the smallest that
-// is at least as large as the target in each direction.
+// The whole-number blow-up of the raster before the smooth step to `target`: in each direction the
+// largest that fits in it, at least 1.
 struct Prescale {
     int x = 1, y = 1;
     friend bool operator==(Prescale, Prescale) = default;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -400,6 +401,54 @@ TEST_F(Mode13hTest, DefaultPaletteBrownAtSixWidensExactly) {
     vga.dac[6] = {0x2A, 0x15, 0x00};
     putPixel(5, 5, 6);
     EXPECT_EQ(at(render(), 5, 5), brown);
+}
+
+// FrameInputs tells a changed picture from one that stands still; wherever it says "unchanged" the
+// picture must be the same, or a window would keep showing a stale one.
+TEST_F(VgaRenderTest, FrameInputsChangeWithWhatTheRendererReads) {
+    setCursor(0); // on screen, so that the blink phase shows
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        std::int64_t frame;
+        bool changed;
+    };
+    const Step steps[] = {
+        {"the first look", [] {}, 16, true},
+        {"nothing", [] {}, 16, false},
+        {"a frame on, the same blink phase", [] {}, 31, false},
+        {"the blink phase", [] {}, 32, true},
+        {"a character", [&] { putCell(3, 4, 'A', 0x1E); }, 32, true},
+        {"the same character again", [&] { putCell(3, 4, 'A', 0x1E); }, 32, false},
+        {"the last cell of the 32 KiB window", [&] { memory[0xBFFFF] = 0x4F; }, 32, true},
+        {"graphics memory, not shown in text", [&] { memory[0xA0000] = 0x55; }, 32, false},
+        {"a DAC colour",
+         [&] {
+             vga.dac[7] = {1, 2, 3};
+         },
+         32, true},
+        {"a palette register", [&] { vga.attribute[1] = 0x3F; }, 32, true},
+        {"a glyph line", [&] { vga.font[65 * 32 + 3] ^= 0xFF; }, 32, true},
+        {"the cursor's place", [&] { setCursor(81); }, 32, true},
+        {"the start address", [&] { vga.crtc[0x0D] = 80; }, 32, true},
+        {"the pixel mask", [&] { vga.pixelMask = 0x0F; }, 32, true},
+        {"the displayed lines", [&] { vga.timing.displayedLines = 350; }, 32, true},
+        {"mode 13h", [&] { vga.kind = Vga::Kind::graphics256; }, 32, true},
+        {"the blink phase, in graphics", [] {}, 48, false},
+        {"text memory, not shown in graphics", [&] { putCell(0, 0, 'B', 0x07); }, 48, false},
+        {"a pixel", [&] { memory[0xA0000 + 320 * 199 + 319] = 9; }, 48, true},
+    };
+    pc::FrameInputs inputs;
+    Frame shown;
+    for (const Step& step : steps) {
+        step.change();
+        EXPECT_EQ(inputs.update(vga, memory.data(), step.frame), step.changed) << step.what;
+        const Frame now = render(step.frame);
+        if (!step.changed) {
+            EXPECT_EQ(now.pixels, shown.pixels) << step.what << ": unchanged inputs, another picture";
+        }
+        shown = now;
+    }
 }
 
 } // namespace

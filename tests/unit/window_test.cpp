@@ -12,55 +12,64 @@ using host::window::KeyAction;
 using host::window::Prescale;
 using host::window::Rect;
 
-TEST(PictureRect, TallestWholeMultipleOfTheLinesAtFourThirds) {
+TEST(PictureRect, LargestFourThirdsRectangleCentred) {
     struct Case {
-        int width, height, rasterWidth, rasterHeight;
+        int width, height;
         Rect expected;
     };
     const Case cases[] = {
-        {1067, 800, 720, 400, {0, 0, 1067, 800}},      // the window as it opens: an exact fit
-        {1280, 1024, 720, 400, {106, 112, 1067, 800}}, // letterboxed and pillarboxed
-        {1920, 1080, 720, 400, {426, 140, 1067, 800}}, // 1080 lines hold 2 x 400, not 3
-        {1920, 1080, 320, 200, {293, 40, 1333, 1000}}, // 5 x 200
-        {3840, 2160, 320, 200, {586, 80, 2667, 2000}}, // 10 x 200
-        {640, 480, 320, 200, {53, 40, 533, 400}},
-        {2000, 400, 720, 400, {733, 0, 533, 400}}, // wide and low: pillarboxed
-        {800, 1000, 320, 200, {0, 200, 800, 600}}, // narrow: the width decides (3 x 200 = 600)
-        {500, 300, 720, 400, {50, 0, 400, 300}},   // too small for 400 lines: 4:3 that fits
+        {1067, 800, {0, 0, 1067, 800}},     // the window as it opens: an exact fit
+        {1200, 500, {266, 0, 667, 500}},    // wide: the height filled, black beside
+        {1280, 1024, {0, 32, 1280, 960}},   // tall: the width filled, black above and below
+        {1920, 1080, {240, 0, 1440, 1080}}, // full HD
+        {3840, 2160, {480, 0, 2880, 2160}}, // 4K
+        {640, 480, {0, 0, 640, 480}},       // exactly 4:3
+        {321, 241, {0, 0, 320, 240}},       // odd sizes: within a pixel of 4:3, inside the area
+        {1, 1, {}},                         // smaller than a 4:3 pixel pair: nothing to draw in
+        {0, 600, {}},                       // a window that has no area yet
+        {800, -1, {}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(host::window::pictureRect(c.width, c.height, c.rasterWidth, c.rasterHeight), c.expected)
-            << c.width << "x" << c.height << " for " << c.rasterWidth << "x" << c.rasterHeight;
+        EXPECT_EQ(host::window::pictureRect(c.width, c.height), c.expected) << c.width << "x" << c.height;
 }
 
-TEST(PictureRect, AlwaysInsideCentredAndFourThirds) {
+TEST(PictureRect, AlwaysInsideCentredFourThirdsAndFilling) {
     for (int w = 200; w <= 4000; w += 37) {
         for (int h = 150; h <= 2400; h += 29) {
-            for (auto [rw, rh] : {std::pair{720, 400}, std::pair{320, 200}}) {
-                Rect r = host::window::pictureRect(w, h, rw, rh);
-                ASSERT_GE(r.x, 0);
-                ASSERT_GE(r.y, 0);
-                ASSERT_LE(r.x + r.width, w);
-                ASSERT_LE(r.y + r.height, h);
-                ASSERT_LE(std::abs(r.width * 3 - r.height * 4), 3) << w << "x" << h; // within a pixel
-                ASSERT_LE(std::abs((w - r.width) - 2 * r.x), 1);
-                ASSERT_LE(std::abs((h - r.height) - 2 * r.y), 1);
-                if (h >= rh && w * 3 >= rh * 4) {
-                    ASSERT_EQ(r.height % rh, 0) << w << "x" << h;
-                    // ... and the next multiple would not fit.
-                    int next = r.height + rh;
-                    ASSERT_TRUE(next > h || next * 4 > w * 3) << w << "x" << h;
-                }
-            }
+            Rect r = host::window::pictureRect(w, h);
+            ASSERT_GE(r.x, 0);
+            ASSERT_GE(r.y, 0);
+            ASSERT_LE(r.x + r.width, w);
+            ASSERT_LE(r.y + r.height, h);
+            ASSERT_LE(std::abs(r.width * 3 - r.height * 4), 3) << w << "x" << h; // within a pixel
+            ASSERT_LE(std::abs((w - r.width) - 2 * r.x), 1);
+            ASSERT_LE(std::abs((h - r.height) - 2 * r.y), 1);
+            // The height fills the area, or the width does (within the pixel that rounding to 4:3 costs).
+            ASSERT_TRUE(r.height == h || r.width >= w - 1) << w << "x" << h;
         }
     }
 }
 
-TEST(Prescale, SmallestWholeBlowUpCoveringTheTarget) {
-    EXPECT_EQ(host::window::prescaleFor({0, 0, 1067, 800}, 720, 400), (Prescale{2, 2}));
-    EXPECT_EQ(host::window::prescaleFor({0, 0, 533, 400}, 720, 400), (Prescale{1, 1}));
-    EXPECT_EQ(host::window::prescaleFor({0, 0, 1333, 1000}, 320, 200), (Prescale{5, 5}));
-    EXPECT_EQ(host::window::prescaleFor({0, 0, 2133, 1600}, 720, 400), (Prescale{3, 4}));
+TEST(Prescale, LargestWholeBlowUpThatFitsTheTarget) {
+    struct Case {
+        Rect target;
+        int rasterWidth, rasterHeight;
+        Prescale expected;
+    };
+    const Case cases[] = {
+        {{0, 0, 1067, 800}, 720, 400, {1, 2}},  // text as the window opens: lines doubled, dots smoothed
+        {{266, 0, 667, 500}, 720, 400, {1, 1}}, // smaller than the raster across: never below 1
+        {{0, 0, 1440, 1080}, 720, 400, {2, 2}},
+        {{0, 0, 2880, 2160}, 720, 400, {4, 5}},
+        {{0, 0, 1067, 800}, 320, 200, {3, 4}}, // mode 13h
+        {{240, 0, 1440, 1080}, 320, 200, {4, 5}},
+        {{0, 0, 1280, 960}, 320, 200, {4, 4}}, // an exact fit: whole numbers only
+        {{0, 0, 200, 150}, 320, 200, {1, 1}},
+        {{0, 0, 1067, 800}, 0, 400, {1, 1}}, // no raster yet
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(host::window::prescaleFor(c.target, c.rasterWidth, c.rasterHeight), c.expected)
+            << c.target.width << "x" << c.target.height << " for " << c.rasterWidth << "x" << c.rasterHeight;
 }
 
 TEST(ActionForKey, KeysTheTextInputLeavesOut) {

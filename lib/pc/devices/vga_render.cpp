@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "pc/devices/text_screen.h"
 
@@ -13,6 +14,9 @@ namespace {
 
 constexpr std::uint32_t graphicsBase = linear(graphicsSegment, 0);
 constexpr std::uint32_t graphicsWindowMask = 0xFFFF;
+// What textScreenOf reads of display memory: the 32 KiB window at B800:0000.
+constexpr std::uint32_t textBase = linear(colourTextSegment, 0);
+constexpr std::size_t textWindowBytes = 0x8000;
 
 constexpr int cellWidth = 9;
 constexpr int graphicsWidth = 320;
@@ -158,6 +162,33 @@ void renderFrame(const Vga& vga, const std::uint8_t* memory, std::int64_t frame,
     case Vga::Kind::text: renderText(vga, memory, frame, out); break;
     case Vga::Kind::graphics256: renderGraphics256(vga, memory, out); break;
     }
+}
+
+bool FrameInputs::update(const Vga& vga, const std::uint8_t* memory, std::int64_t frame) {
+    bool changed = !held_;
+    held_ = true;
+    auto take = [&changed](auto& held, const auto& now) {
+        if (held == now) return;
+        held = now;
+        changed = true;
+    };
+    const bool text = vga.kind == Vga::Kind::text;
+    take(kind_, vga.kind);
+    take(dac_, vga.dac);
+    take(pixelMask_, vga.pixelMask);
+    take(attribute_, vga.attribute);
+    take(crtc_, vga.crtc);
+    take(font_, vga.font);
+    take(displayedLines_, vga.timing.displayedLines);
+    // The frame number counts only through the blink phase, and only on the text screen.
+    take(blinkPhaseOn_, text && blinkPhaseOn(frame));
+    const std::uint8_t* shown = memory + (text ? textBase : graphicsBase);
+    const std::size_t bytes = text ? textWindowBytes : graphicsWindowMask + 1;
+    if (memory_.size() != bytes || std::memcmp(memory_.data(), shown, bytes) != 0) {
+        memory_.assign(shown, shown + bytes);
+        changed = true;
+    }
+    return changed;
 }
 
 } // namespace pc

@@ -1,0 +1,76 @@
+// What the window costs to show the PC's pictures, without a program making them: mode 13h frames
+// rendered, uploaded, scaled and presented at the VGA's 70 a second, against a picture that stands
+// still (a retrace that only compares the VGA's inputs). Under a virtual X display:
+//   xvfb-run -s '-screen 0 1280x1024x24' build/bench/benchmarks --benchmark_filter=BM_Window
+// The share of a core counts every thread of the process (the X client's and the GL driver's too), as
+// bench/window_idle.sh does for the programs; a whole run of the intro should cost about this plus
+// its own emulation (BM_IntroRealtime).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <ctime>
+#include <string>
+#include <thread>
+
+#include "bios/bios.h"
+#include "bios/power_on.h"
+#include "host/front_end.h"
+#include "host/key_queue.h"
+#include "pc/devices/devices.h"
+#include "pc/devices/vga.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
+
+namespace {
+
+constexpr int seconds = 5;
+
+void windowFrames(benchmark::State& state, bool changing) {
+    pc::attachHost(nullptr);
+    pc::setSpeed(pc::Speed::fast);
+    bios::powerOn();
+    bios::Regs r;
+    r.ax = 0x0013;
+    bios::int10(r);
+    std::string error;
+    auto window = host::openWindow("window_bench", &error);
+    if (!window) {
+        state.SkipWithError(("no window: " + error).c_str());
+        return;
+    }
+    const pc::RasterTiming& timing = pc::vga().timing; // the mode's refresh, as the VGA keeps it
+    const double framesPerSecond = double(timing.dotClockHz) / double(timing.dotsPerFrame());
+    std::uint8_t* screen = pc::memoryBase() + pc::linear(pc::graphicsSegment, 0);
+    const int frames = int(seconds * framesPerSecond);
+    host::KeyQueue typed;
+    double processor = 0, wall = 0;
+    for (auto _ : state) {
+        const std::clock_t cpuStart = std::clock();
+        const auto wallStart = std::chrono::steady_clock::now();
+        for (int f = 0; f < frames; ++f) {
+            // Every pixel new, as in the intro's zoom.
+            if (changing)
+                for (int i = 0; i < 64000; ++i) screen[i] = std::uint8_t(i + f);
+            window->present();
+            window->pollInput(typed);
+            std::this_thread::sleep_until(wallStart +
+                                          std::chrono::duration<double>((f + 1) / framesPerSecond));
+        }
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+        processor += double(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+    }
+    window->finish();
+    state.counters["core_share_percent"] = 100 * processor / wall;
+    state.counters["cpu_ms_per_frame"] = 1000 * processor / (double(frames) * double(state.iterations()));
+}
+
+void BM_WindowFrames13h(benchmark::State& state) {
+    windowFrames(state, true);
+}
+void BM_WindowStill13h(benchmark::State& state) {
+    windowFrames(state, false);
+}
+BENCHMARK(BM_WindowFrames13h)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_WindowStill13h)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+} // namespace
