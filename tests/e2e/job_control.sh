@@ -3,11 +3,7 @@
 # SIGTERM ends the program through its exit chain with status 143 and the terminal restored.
 source "$(dirname "$0")/lib.bash"
 
-command -v tmux >/dev/null || { echo "SKIP: tmux is not installed"; exit 0; }
-
-socket="appform-jobs-$$"
-trap 'tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
-tmux_() { tmux -L "$socket" -f /dev/null "$@"; }
+tmux_server appform-jobs
 screen() { tmux_ capture-pane -p -t e2e; }
 # Waits up to 5 s for the pane to show (or, with !, no longer show) a text.
 await() {

@@ -7,3 +7,11 @@ cd "$work"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 expect_eq() { [ "$1" = "$2" ] || fail "$3: expected '$2', got '$1'"; }
 hex() { od -An -tx1 -v "$1" | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'; }
+
+# A tmux server of the script's own (tmux_ talks to it), killed at the end with the scratch directory.
+tmux_server() {
+  command -v tmux >/dev/null || { echo "SKIP: tmux is not installed"; exit 0; }
+  socket="$1-$$"
+  trap 'tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+}
+tmux_() { tmux -L "$socket" -f /dev/null "$@"; }

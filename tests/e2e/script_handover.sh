@@ -9,11 +9,7 @@ expect_eq "$status" 2 "status for a missing script file"
 grep -q '^appform: --keys=@missing.keys: cannot read the key script: No such file or directory$' <<<"$out" ||
   fail "message for a missing script file: $out"
 
-command -v tmux >/dev/null || { echo "SKIP: tmux is not installed"; exit 0; }
-
-socket="appform-handover-$$"
-trap 'tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
-tmux_() { tmux -L "$socket" -f /dev/null "$@"; }
+tmux_server appform-handover
 
 printf '<Down>\n' >menu.keys # the line end only lays the file out
 cat >pane.sh <<SCRIPT

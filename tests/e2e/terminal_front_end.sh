@@ -2,11 +2,7 @@
 # its credit line on the terminal, and gives the terminal back as it found it.
 source "$(dirname "$0")/lib.bash"
 
-command -v tmux >/dev/null || { echo "SKIP: tmux is not installed"; exit 0; }
-
-socket="appform-e2e-$$"
-trap 'tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
-tmux_() { tmux -L "$socket" -f /dev/null "$@"; }
+tmux_server appform-e2e
 
 # The pane runs the program, then shows its exit code and the terminal's modes, then signals the test.
 cat >pane.sh <<SCRIPT

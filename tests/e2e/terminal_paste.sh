@@ -3,11 +3,7 @@
 # Enter and the bracketed-paste markers typed as nothing. Nothing is lost, nothing is left for the shell.
 source "$(dirname "$0")/lib.bash"
 
-command -v tmux >/dev/null || { echo "SKIP: tmux is not installed"; exit 0; }
-
-socket="appform-paste-$$"
-trap 'tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
-tmux_() { tmux -L "$socket" -f /dev/null "$@"; }
+tmux_server appform-paste
 
 cat >pane.sh <<SCRIPT
 cd "$work"
