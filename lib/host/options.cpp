@@ -1,6 +1,9 @@
 #include "host/options.h"
 
+#include <charconv>
 #include <string_view>
+
+#include "host/video_capture.h"
 
 namespace host {
 
@@ -11,6 +14,19 @@ bool takeValue(std::string_view arg, std::string_view name, std::string& value) 
         return false;
     value = std::string(arg.substr(name.size() + 1));
     return true;
+}
+
+// WxH, each an even number from 16 to 8192 (H.264's 4:2:0 halves both).
+std::optional<VideoSize> videoSizeNamed(std::string_view value) {
+    VideoSize size;
+    const char* end = value.data() + value.size();
+    auto [afterWidth, widthError] = std::from_chars(value.data(), end, size.width);
+    if (widthError != std::errc() || afterWidth == end || *afterWidth != 'x') return std::nullopt;
+    auto [afterHeight, heightError] = std::from_chars(afterWidth + 1, end, size.height);
+    if (heightError != std::errc() || afterHeight != end) return std::nullopt;
+    for (int side : {size.width, size.height})
+        if (side < 16 || side > 8192 || side % 2 != 0) return std::nullopt;
+    return size;
 }
 
 } // namespace
@@ -63,6 +79,14 @@ ParseResult parseOptions(int argc, char** argv) {
             o.keys = value;
         } else if (takeValue(arg, "--screenshot", value)) {
             o.screenshot = value;
+        } else if (takeValue(arg, "--video", value)) {
+            if (!videoFormatOf(value))
+                return {o, "--video takes a file ending in .mkv or .mp4, not '" + value + "'"};
+            o.video = value;
+        } else if (takeValue(arg, "--video-size", value)) {
+            o.videoSize = videoSizeNamed(value);
+            if (!o.videoSize)
+                return {o, "--video-size takes WxH, even numbers from 16 to 8192, not '" + value + "'"};
         } else {
             return {o, "unknown option '" + std::string(arg) + "'"};
         }
@@ -73,7 +97,8 @@ ParseResult parseOptions(int argc, char** argv) {
 std::string usageLine(const char* program) {
     return std::string("usage: ") + program +
            " [--display=window|terminal|none] [--speed=realtime|fast] [--audio=auto|none] [--record=FILE.wav]"
-           " [--keys=SCRIPT] [--screenshot=FILE.png] [--verbose] [--help] [--version]";
+           " [--keys=SCRIPT] [--screenshot=FILE.png]"
+           " [--video=FILE.mkv|FILE.mp4] [--video-size=WxH] [--verbose] [--help] [--version]";
 }
 
 std::string helpText(const char* program, const char* description) {
@@ -94,6 +119,10 @@ std::string helpText(const char* program, const char* description) {
            "                                  emulated seconds pass, <shot:FILE.png> saves the screen,\n"
            "                                  <dump:FILE> writes the text framebuffer\n"
            "  --screenshot=FILE.png           the screen as shown when the program ends\n"
+           "  --video=FILE.mkv|FILE.mp4       capture every frame shown and the sound, timed by the\n"
+           "                                  emulated clock: .mkv lossless (FFV1 at the picture's own\n"
+           "                                  size, FLAC), .mp4 for sharing (H.264 1280x960, AAC)\n"
+           "  --video-size=WxH                the capture's frame size, scaled sharp to 4:3\n"
            "  --verbose                       at the end, say on stderr what the program touched that\n"
            "                                  this PC does not model (a port nobody answers, a timer\n"
            "                                  channel, a BIOS function), each once with how often\n"

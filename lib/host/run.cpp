@@ -17,6 +17,7 @@
 #include "host/sound_record.h"
 #include "host/text_screen_out.h"
 #include "host/unmodelled_report.h"
+#include "host/video_capture.h"
 #include "pc/devices/devices.h"
 #include "pc/devices/opl2_port.h"
 #include "pc/devices/vga.h"
@@ -29,6 +30,7 @@ namespace host {
 namespace {
 
 constexpr double patienceSeconds = 10; // how long a used-up script lets the program wait for a key
+constexpr int failedOutputExit = 74;   // EX_IOERR (sysexits.h): an output could not be written
 
 const AudioOutput* activeAudio = nullptr; // the sound card of the run in progress
 
@@ -44,10 +46,18 @@ bool saveScreenshot(const std::string& path) {
 // The PC's view of its surroundings: the front end, and the key script standing in for a person.
 class Surroundings final : public pc::Host {
   public:
-    Surroundings(const char* program, FrontEnd* frontEnd, std::vector<ScriptItem> script, bool scripted)
-        : program_(program), frontEnd_(frontEnd), script_(std::move(script)), scripted_(scripted) {}
+    Surroundings(const char* program, FrontEnd* frontEnd, VideoCapture* capture,
+                 std::vector<ScriptItem> script, bool scripted)
+        : program_(program), frontEnd_(frontEnd), capture_(capture), script_(std::move(script)),
+          scripted_(scripted) {}
 
     void retraceStarted() override {
+        if (capture_) {
+            const pc::Ticks shownFrom = pc::vga().lastRetraceStart();
+            pc::Frame picture = capture_->spareFrame();
+            pc::renderFrame(pc::vga(), pc::memoryBase(), pc::vga().frameNumber(shownFrom), picture);
+            capture_->addFrame(std::move(picture), shownFrom);
+        }
         if (!frontEnd_) return;
         frontEnd_->present();
         frontEnd_->pollInput();
@@ -106,6 +116,7 @@ class Surroundings final : public pc::Host {
 
     const char* program_;
     FrontEnd* frontEnd_;
+    VideoCapture* capture_;
     std::vector<ScriptItem> script_;
     bool scripted_;
     std::size_t next_ = 0;
@@ -208,17 +219,39 @@ int runOnPc(const Options& options, const ProgramInfo& info, pc::Procedure mainB
             std::fprintf(stderr, "%s: no sound card (%s); running silent\n", info.name, error.c_str());
     }
 
+    // Opened before the front end for the same reason; a failure is a failed output (EX_IOERR).
+    std::unique_ptr<VideoCapture> capture;
+    if (!options.video.empty()) {
+        if (!info.showsScreen) {
+            std::fprintf(stderr, "%s: --video needs a program that shows a screen\n", info.name);
+            return 2;
+        }
+        std::string error;
+        capture = VideoCapture::open(options.video, options.videoSize, info.capturePicture, &error);
+        if (!capture) {
+            std::fprintf(stderr, "%s: cannot capture video: %s\n", info.name, error.c_str());
+            return failedOutputExit;
+        }
+    }
+
     std::unique_ptr<FrontEnd> frontEnd = watched ? openFrontEnd(options.display, info.name) : nullptr;
     bool heard = !info.showsScreen && audio;
     pc::Speed speed = options.speed.value_or(frontEnd || heard ? pc::Speed::realtime : pc::Speed::fast);
     if (speed != pc::Speed::realtime) audio.reset();
 
     // Without a screen nobody can type, so a missing script is a script that is used up at once.
-    Surroundings surroundings(info.name, frontEnd.get(), std::move(script.items), options.keys || !frontEnd);
+    Surroundings surroundings(info.name, frontEnd.get(), capture.get(), std::move(script.items),
+                              options.keys || !frontEnd);
     pc::attachHost(nullptr);
     bios::powerOn();
     if (recording) pc::opl2Port().addListener(recording.get());
     if (audio) pc::opl2Port().addListener(&audio->sink());
+    if (capture) {
+        pc::opl2Port().addListener(capture.get());
+        // The progress line would land on the terminal's picture: only without one, or with a window.
+        if (speed == pc::Speed::fast && (!frontEnd || options.display == Display::window))
+            capture->showProgress(info.name);
+    }
     activeAudio = audio.get();
     if (info.showsScreen) showShellPrompt(info.name);
     pc::attachHost(&surroundings);
@@ -230,6 +263,14 @@ int runOnPc(const Options& options, const ProgramInfo& info, pc::Procedure mainB
     pc::opl2Port().catchUp(pc::now()); // what the chip played up to the program's last moment
     if (recording) pc::opl2Port().removeListener(recording.get());
     if (audio) pc::opl2Port().removeListener(&audio->sink());
+    std::string captureError;
+    if (capture) {
+        pc::opl2Port().removeListener(capture.get());
+        if (!capture->finish(pc::now(), &captureError)) {
+            std::fprintf(stderr, "%s: the video capture failed: %s\n", info.name, captureError.c_str());
+            if (exitCode == 0) exitCode = failedOutputExit;
+        }
+    }
     activeAudio = nullptr;
     audio.reset(); // lets the last of it play out
     std::string recordError;

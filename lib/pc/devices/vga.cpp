@@ -266,6 +266,7 @@ Ticks Vga::pollSteadyUntil(std::uint16_t port, Ticks now) {
 }
 
 void Vga::runEvent(Ticks due) {
+    lastRetrace_ = due;
     nextRetrace_ = nextRetraceStart(due);
     frameBegan();
 }
