@@ -52,12 +52,7 @@ class Surroundings final : public pc::Host {
           scripted_(scripted) {}
 
     void retraceStarted() override {
-        if (capture_) {
-            const pc::Ticks shownFrom = pc::vga().lastRetraceStart();
-            pc::Frame picture = capture_->spareFrame();
-            pc::renderFrame(pc::vga(), pc::memoryBase(), pc::vga().frameNumber(shownFrom), picture);
-            capture_->addFrame(std::move(picture), shownFrom);
-        }
+        if (capture_) capture_->retraceStarted();
         if (!frontEnd_) return;
         frontEnd_->present();
         frontEnd_->pollInput();
@@ -266,7 +261,7 @@ int runOnPc(const Options& options, const ProgramInfo& info, pc::Procedure mainB
     std::string captureError;
     if (capture) {
         pc::opl2Port().removeListener(capture.get());
-        if (!capture->finish(pc::now(), &captureError)) {
+        if (!capture->finish(&captureError)) {
             std::fprintf(stderr, "%s: the video capture failed: %s\n", info.name, captureError.c_str());
             if (exitCode == 0) exitCode = failedOutputExit;
         }

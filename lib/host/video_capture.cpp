@@ -26,7 +26,9 @@ extern "C" {
 }
 
 #include "host/video_scale.h"
+#include "pc/devices/devices.h"
 #include "pc/devices/opl2.h"
+#include "pc/devices/vga.h"
 
 namespace host {
 
@@ -90,18 +92,17 @@ struct VideoCapture::Encoding {
     bool created = false;                              // the file is ours: opened for writing by us
     std::string error;                                 // the first failure; nothing more is encoded after it
 
-    // The worker's queue: a frame with the sound made before it.
+    // The worker's queue: a frame with the sound made up to its end.
     struct Item {
-        pc::Frame frame;
-        pc::Ticks shownFrom = 0;
+        pc::Frame frame; // none: the frame had no picture of its own to show
+        pc::Ticks shownFrom = 0, shownUntil = 0;
         std::vector<std::int16_t> sound;
-        bool last = false; // the end of the run: `shownFrom` is when it ended, `frame` unused
+        bool last = false; // the end of the run
     };
     std::mutex lock;
     std::condition_variable changed;
     std::deque<Item> queue;
     std::vector<pc::Frame> spare;
-    std::optional<Item> held; // the newest frame, encoded once the next one says how long it lasts
     bool workerDone = false;
     std::thread worker;
 
@@ -278,15 +279,9 @@ struct VideoCapture::Encoding {
     }
 
     void process(Item& item) {
+        if (!item.frame.pixels.empty() && !encodePicture(item.frame, item.shownFrom, item.shownUntil)) return;
         if (!addSound(item.sound)) return;
-        if (held && !encodePicture(held->frame, held->shownFrom, item.shownFrom)) return;
-        if (!item.last) {
-            pc::Frame newest = std::move(item.frame);
-            if (held) item.frame = std::move(held->frame); // back to the spares
-            held = Item{std::move(newest), item.shownFrom, {}, false};
-            return;
-        }
-        held.reset();
+        if (!item.last) return;
         if (!drainSound() || !flush(video, videoStream) || !flush(audio, audioStream)) return;
         if (int code = av_write_trailer(muxer); code < 0) fail("cannot complete the file", code);
         if (int code = avio_closep(&muxer->pb); code < 0) fail("cannot close the file", code);
@@ -384,7 +379,7 @@ VideoCapture::VideoCapture(std::unique_ptr<Encoding> encoding)
 
 // A run that did not get to finish() (unwound by an error) still leaves a complete file.
 VideoCapture::~VideoCapture() {
-    if (!finished_) finish(lastShownFrom_, nullptr);
+    if (!finished_) finish(nullptr);
 }
 
 std::unique_ptr<VideoCapture> VideoCapture::open(const std::string& path, std::optional<VideoSize> size,
@@ -410,18 +405,10 @@ std::unique_ptr<VideoCapture> VideoCapture::open(const std::string& path, std::o
     return std::unique_ptr<VideoCapture>(new VideoCapture(std::move(encoding)));
 }
 
-pc::Frame VideoCapture::spareFrame() {
-    std::lock_guard guard(encoding_->lock);
-    if (encoding_->spare.empty()) return {};
-    pc::Frame frame = std::move(encoding_->spare.back());
-    encoding_->spare.pop_back();
-    return frame;
-}
-
-void VideoCapture::addFrame(pc::Frame&& picture, pc::Ticks shownFrom) {
-    lastShownFrom_ = shownFrom;
-    passOn(std::move(picture), shownFrom, false);
-    if (progressProgram_) reportProgress(shownFrom);
+void VideoCapture::retraceStarted() {
+    const pc::Ticks retrace = pc::vga().lastRetraceStart();
+    endFrame(retrace, false);
+    if (progressProgram_) reportProgress(retrace);
 }
 
 void VideoCapture::takeSamples(const std::int16_t* samples, std::size_t count) {
@@ -430,15 +417,28 @@ void VideoCapture::takeSamples(const std::int16_t* samples, std::size_t count) {
     output_.process(samples, sound_.data() + first, count);
 }
 
-void VideoCapture::passOn(pc::Frame&& picture, pc::Ticks shownFrom, bool last) {
+void VideoCapture::endFrame(pc::Ticks until, bool last) {
     Encoding& e = *encoding_;
+    Encoding::Item item{{}, frameStart_.value_or(until), until, std::move(sound_), last};
+    sound_.clear();
+    if (frameStart_ && until > *frameStart_) { // the first retrace only begins the first frame
+        {
+            std::lock_guard guard(e.lock);
+            if (!e.spare.empty()) {
+                item.frame = std::move(e.spare.back());
+                e.spare.pop_back();
+            }
+        }
+        // The frame's lines were drawn in the frame the VGA counts now (its blink phase).
+        pc::renderFrame(pc::vga(), pc::memoryBase(), pc::vga().frameNumber(until), item.frame);
+    }
+    frameStart_ = until;
     {
         std::unique_lock guard(e.lock);
         e.changed.wait(guard, [&] { return e.queue.size() < queueFrames; });
-        e.queue.push_back(Encoding::Item{std::move(picture), shownFrom, std::move(sound_), last});
+        e.queue.push_back(std::move(item));
     }
     e.changed.notify_all();
-    sound_.clear();
 }
 
 void VideoCapture::showProgress(const char* program) {
@@ -457,10 +457,10 @@ void VideoCapture::reportProgress(pc::Ticks now) {
     progressShown_ = true;
 }
 
-bool VideoCapture::finish(pc::Ticks end, std::string* error) {
+bool VideoCapture::finish(std::string* error) {
     Encoding& e = *encoding_;
     finished_ = true;
-    passOn({}, end, true);
+    endFrame(pc::now(), true);
     {
         std::unique_lock guard(e.lock);
         e.changed.wait(guard, [&] { return e.workerDone; });

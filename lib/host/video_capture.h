@@ -6,8 +6,10 @@
 //         throughout, so that the same run gives the same bytes
 //   .mp4  H.264 (yuv420p, CRF 18) at 1280 x 960 (or --video-size), AAC at 48 kHz, the moov atom first
 //         so that browsers play it while it loads
-// Each frame is stamped with the emulated tick its vertical retrace began at; a sample with its index
-// on the chip's clock (288 ticks a sample). Encoding runs on a worker thread behind a short queue: when
+// A frame is what the monitor showed from one vertical retrace to the next, stamped with the tick the
+// first began at; its picture is the video memory as the second begins, when the beam has drawn every
+// line of it (so a <shot:> taken during a frame is that frame's picture). A sample is stamped with its
+// index on the chip's clock (288 ticks a sample). Encoding runs on a worker thread behind a short queue: when
 // the encoder falls behind, the queue fills and the emulation waits, so no frame is ever dropped.
 #pragma once
 
@@ -40,25 +42,24 @@ class VideoCapture final : public pc::SampleSink {
     VideoCapture(const VideoCapture&) = delete;
     VideoCapture& operator=(const VideoCapture&) = delete;
 
-    // A picture buffer to render the next frame into (one the worker is done with, when there is one).
-    pc::Frame spareFrame();
-    // The picture shown from `shownFrom` (a retrace's start) until the next frame. Waits while the
-    // queue is full.
-    void addFrame(pc::Frame&& picture, pc::Ticks shownFrom);
+    // A vertical retrace has begun (the machine's Host hook): the frame since the last one is complete.
+    // Waits while the worker's queue is full.
+    void retraceStarted();
     // The FM card's samples, from power-on, through the card's output stage as --record takes them.
     void takeSamples(const std::int16_t* samples, std::size_t count) override;
     // On a fast run at a terminal: emulated time done and the speed on one line of stderr, rewritten
     // as the capture goes on and cleared at the end.
     void showProgress(const char* program);
 
-    // The run ended at `end`: the last frame lasts until then, the encoders are drained and the file
+    // The run has ended: the last frame lasts until now, the encoders are drained and the file
     // completed. False, with the first thing that went wrong (path and reason), if anything did.
-    bool finish(pc::Ticks end, std::string* error);
+    bool finish(std::string* error);
 
   private:
     struct Encoding;
     explicit VideoCapture(std::unique_ptr<Encoding> encoding);
-    void passOn(pc::Frame&& picture, pc::Ticks shownFrom, bool last);
+    // The frame from the last retrace until `until`, with the picture as it stands now.
+    void endFrame(pc::Ticks until, bool last);
     void reportProgress(pc::Ticks now);
 
     std::unique_ptr<Encoding> encoding_;
@@ -67,7 +68,7 @@ class VideoCapture final : public pc::SampleSink {
     const char* progressProgram_ = nullptr;
     double progressStartWall_ = 0, lastProgressWall_ = 0;
     bool progressShown_ = false;
-    pc::Ticks lastShownFrom_ = 0;
+    std::optional<pc::Ticks> frameStart_; // the retrace the frame under way began at
     bool finished_ = false;
 };
 
