@@ -128,7 +128,7 @@ std::string helpText(const char* program, const char* description) {
            "                                  channel, a BIOS function), each once with how often\n"
            "  --help, --version\n"
            "\n"
-           "The exit code is the program's own.\n";
+           "The exit code is the program's own; 74 when the video capture cannot be written.\n";
 }
 
 } // namespace host

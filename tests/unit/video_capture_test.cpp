@@ -295,9 +295,11 @@ TEST_F(VideoCaptureTest, ShotOfTheMenuIsAFrame) {
     EXPECT_LT(equal, int(capture.frames.size())) << "the shell's screen came first";
 }
 
-TEST_F(VideoCaptureTest, Mp4IsH264AndAacAtTheRightLength) {
+TEST_F(VideoCaptureTest, Mp4IsH264AndAacAtTheRightLengthAndSizesAreKept) {
     ASSERT_EQ(runForm(formRun(path("form.mp4"), pc::Speed::fast, formKeys)), 0);
-    ASSERT_EQ(runForm(formRun(path("form.mkv"), pc::Speed::fast, formKeys)), 0);
+    host::Options sized = formRun(path("form.mkv"), pc::Speed::fast, formKeys);
+    sized.videoSize = host::VideoSize{640, 480};
+    ASSERT_EQ(runForm(sized), 0);
     const Decoded mp4 = decode(path("form.mp4")), mkv = decode(path("form.mkv"));
     EXPECT_EQ(mp4.videoCodec, "h264");
     EXPECT_EQ(mp4.pixelFormat, AV_PIX_FMT_YUV420P);
@@ -305,6 +307,9 @@ TEST_F(VideoCaptureTest, Mp4IsH264AndAacAtTheRightLength) {
     EXPECT_EQ(mp4.height, 960);
     EXPECT_EQ(mp4.audioCodec, "aac");
     EXPECT_EQ(mp4.sampleRate, 48000);
+    EXPECT_EQ(mkv.width, 640); // --video-size: square pixels at 640 x 480
+    EXPECT_EQ(mkv.height, 480);
+    EXPECT_EQ(av_cmp_q(mkv.sampleAspect, AVRational{1, 1}), 0);
     EXPECT_EQ(mp4.frames.size(), mkv.frames.size());
     EXPECT_NEAR(mp4.duration, mkv.duration, 0.015);
     EXPECT_NEAR(double(mp4.samples) / 48000, mkv.duration, 0.03); // the encoder's last frame padded
@@ -312,6 +317,57 @@ TEST_F(VideoCaptureTest, Mp4IsH264AndAacAtTheRightLength) {
     std::ifstream in(path("form.mp4"), std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), {});
     EXPECT_LT(bytes.find("moov"), bytes.find("mdat"));
+}
+
+// A capture that cannot be written is the program's failure to make its output: a message with the
+// program and the path, and EX_IOERR (74) for a run that itself went well; whether the file cannot be
+// created or fills the disk in the middle of the run.
+TEST_F(VideoCaptureTest, UnwritableCaptureIsAnOutputError) {
+    fs::create_symlink("/dev/full", path("full.mkv"));
+    for (const std::string& file : {path("missing/a.mkv"), path("full.mkv")}) {
+        ::testing::internal::CaptureStderr();
+        const int code = runForm(formRun(file, pc::Speed::fast, formKeys));
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(code, 74) << file;
+        EXPECT_EQ(said.rfind("appform: ", 0), 0u) << said;
+        EXPECT_NE(said.find(file + ": "), std::string::npos) << said;
+    }
+}
+
+// Only a program with a screen has something to capture.
+TEST_F(VideoCaptureTest, SoundOnlyProgramRefusesVideo) {
+    host::Options o = formRun(path("tune.mkv"), pc::Speed::fast, "");
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(host::runOnPc(o, {"radplay", "a player", false}, [] {}), 2);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("radplay: --video"), std::string::npos);
+    EXPECT_FALSE(fs::exists(path("tune.mkv")));
+}
+
+host::ParseResult parse(std::vector<std::string> args) {
+    std::vector<char*> argv = {const_cast<char*>("adintro")};
+    for (auto& a : args) argv.push_back(a.data());
+    return host::parseOptions(int(argv.size()), argv.data());
+}
+
+TEST(VideoOptionsTest, FormatByNameAndSizeAsWxH) {
+    auto good = parse({"--video=Intro.MKV", "--video-size=640x480"});
+    ASSERT_EQ(good.error, "");
+    EXPECT_EQ(good.options.video, "Intro.MKV");
+    EXPECT_EQ(good.options.videoSize, (host::VideoSize{640, 480}));
+    EXPECT_EQ(parse({"--video=a.mp4"}).options.videoSize, std::nullopt);
+    EXPECT_EQ(host::videoFormatOf("a.mp4"), host::VideoFormat::mp4);
+    EXPECT_EQ(host::videoFormatOf("dir.mkv/a.mkv"), host::VideoFormat::matroska);
+    for (const char* bad :
+         {"--video=a.avi", "--video=mkv", "--video=.mkv", "--video=a.mkv.part", "--video="}) {
+        const std::string error = parse({bad}).error;
+        EXPECT_NE(error.find("--video takes"), std::string::npos) << bad << ": " << error;
+    }
+    for (const char* bad : {"--video-size=640", "--video-size=640x", "--video-size=x480",
+                            "--video-size=641x480", "--video-size=8x8", "--video-size=16384x960",
+                            "--video-size=640x480x2", "--video-size=-640x480", "--video-size=640X480"}) {
+        const std::string error = parse({bad}).error;
+        EXPECT_NE(error.find("--video-size takes"), std::string::npos) << bad << ": " << error;
+    }
 }
 
 } // namespace
