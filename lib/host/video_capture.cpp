@@ -173,12 +173,16 @@ struct VideoCapture::Encoding {
         const AVPixelFormat pixels = mkv ? AV_PIX_FMT_0RGB32 : AV_PIX_FMT_YUV420P;
         AVDictionary* videoOptions = nullptr;
         if (mkv) {
+            // Version 3 (slices, each with a CRC) and the range coder: half the size of the Golomb
+            // coder's file for about 10 % more time.
             av_dict_set(&videoOptions, "level", "3", 0);
             av_dict_set(&videoOptions, "slicecrc", "1", 0);
             av_dict_set(&videoOptions, "context", "0", 0);
             av_dict_set(&videoOptions, "coder", "range_def", 0);
         } else {
-            av_dict_set(&videoOptions, "preset", "veryfast", 0);
+            // superfast rather than veryfast: at CRF 18 the two pictures are 49.5 dB apart on the
+            // intro, and only superfast keeps ahead of realtime on two cores.
+            av_dict_set(&videoOptions, "preset", "superfast", 0);
             av_dict_set(&videoOptions, "crf", "18", 0);
             av_dict_set(&videoOptions, "profile", "high", 0);
         }

@@ -4,7 +4,8 @@
 //   .mkv  FFV1, lossless, at the picture's own size (or --video-size), the 4:3 display aspect in the
 //         stream, and FLAC at the chip's 49,716 Hz, the same samples --record writes; bit-exact mode
 //         throughout, so that the same run gives the same bytes
-//   .mp4  H.264 (yuv420p, CRF 18) at 1280 x 960 (or --video-size), AAC at 48 kHz, the moov atom first
+//   .mp4  H.264 (yuv420p, CRF 18, preset superfast) at 1280 x 960 (or --video-size), AAC at 48 kHz, the moov
+//   atom first
 //         so that browsers play it while it loads
 // A frame is what the monitor showed from one vertical retrace to the next, stamped with the tick the
 // first began at; its picture is the video memory as the second begins, when the beam has drawn every

@@ -21,12 +21,15 @@ constexpr AVPixelFormat pictureFormat = AV_PIX_FMT_0RGB32;
 // on the machine).
 constexpr int scaleThreads = 4;
 
-// A Lanczos scale from `from` (the blown-up raster) to `to` in `format`: full-range RGB in, and for YUV
-// out the BT.709 matrix at limited range that browsers and players assume for HD video.
+// A smooth scale from `from` (the blown-up raster) to `to` in `format`: Lanczos where it enlarges, area
+// averaging where it only shrinks (a text screen in a smaller frame: as good, at a fraction of the
+// work). Full-range RGB in, and for YUV out the BT.709 matrix at limited range that browsers and
+// players assume for HD video.
 SwsContext* smoothScale(VideoSize from, VideoSize to, AVPixelFormat format) {
     SwsContext* context = sws_alloc_context();
     if (!context) return nullptr;
     const bool yuv = !(av_pix_fmt_desc_get(format)->flags & AV_PIX_FMT_FLAG_RGB);
+    const bool shrinks = to.width <= from.width && to.height <= from.height;
     bool good = av_opt_set_int(context, "srcw", from.width, 0) >= 0 &&
                 av_opt_set_int(context, "srch", from.height, 0) >= 0 &&
                 av_opt_set_int(context, "src_format", pictureFormat, 0) >= 0 &&
@@ -34,7 +37,9 @@ SwsContext* smoothScale(VideoSize from, VideoSize to, AVPixelFormat format) {
                 av_opt_set_int(context, "dsth", to.height, 0) >= 0 &&
                 av_opt_set_int(context, "dst_format", format, 0) >= 0 &&
                 av_opt_set_int(context, "sws_flags",
-                               SWS_LANCZOS | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_BITEXACT, 0) >= 0 &&
+                               (shrinks ? SWS_AREA : SWS_LANCZOS) | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT |
+                                   SWS_BITEXACT,
+                               0) >= 0 &&
                 av_opt_set_int(context, "threads", scaleThreads, 0) >= 0 &&
                 sws_init_context(context, nullptr, nullptr) >= 0;
     if (good && yuv)
