@@ -6,6 +6,7 @@
 #include "host/video_capture.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -66,7 +67,7 @@ std::optional<VideoFormat> videoFormatOf(std::string_view path) {
         if (path.size() <= ending.size()) return false;
         std::string_view tail = path.substr(path.size() - ending.size());
         return std::equal(tail.begin(), tail.end(), ending.begin(),
-                          [](char a, char b) { return (a | 0x20) == b; });
+                          [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
     };
     if (endsWith(".mkv")) return VideoFormat::matroska;
     if (endsWith(".mp4")) return VideoFormat::mp4;
@@ -303,14 +304,13 @@ struct VideoCapture::Encoding {
         if (resampler) {
             // The resampler's output for these samples, however many come out now.
             const int room = swr_get_out_samples(resampler, int(samples.size()));
-            if (av_audio_fifo_realloc(fifo, av_audio_fifo_size(fifo) + room) < 0)
-                return fail("out of memory", AVERROR(ENOMEM));
             std::vector<float> out(std::size_t(std::max(room, 1)));
             std::uint8_t* outPlanes[1] = {reinterpret_cast<std::uint8_t*>(out.data())};
             const std::uint8_t* inPlanes[1] = {reinterpret_cast<const std::uint8_t*>(samples.data())};
             int made = swr_convert(resampler, outPlanes, room, inPlanes, int(samples.size()));
             if (made < 0) return fail("cannot resample the sound", made);
-            av_audio_fifo_write(fifo, reinterpret_cast<void**>(outPlanes), made);
+            if (av_audio_fifo_write(fifo, reinterpret_cast<void**>(outPlanes), made) < made)
+                return fail("out of memory", AVERROR(ENOMEM));
         } else {
             void* planes[1] = {const_cast<std::int16_t*>(samples.data())};
             if (av_audio_fifo_write(fifo, planes, int(samples.size())) < int(samples.size()))
