@@ -58,6 +58,10 @@ class Surroundings final : public pc::Host {
         frontEnd_->pollInput();
     }
 
+    void rasterRestarting() override {
+        if (capture_) capture_->rasterRestarting();
+    }
+
     void bell() override {
         if (frontEnd_) frontEnd_->bell();
     }

@@ -409,6 +409,24 @@ std::unique_ptr<VideoCapture> VideoCapture::open(const std::string& path, std::o
     return std::unique_ptr<VideoCapture>(new VideoCapture(std::move(encoding)));
 }
 
+void VideoCapture::renderPicture(pc::Ticks at, pc::Frame& picture) {
+    {
+        std::lock_guard guard(encoding_->lock);
+        if (!encoding_->spare.empty()) {
+            picture = std::move(encoding_->spare.back());
+            encoding_->spare.pop_back();
+        }
+    }
+    // The lines were drawn in the frame the VGA counts at `at` (its blink phase).
+    pc::renderFrame(pc::vga(), pc::memoryBase(), pc::vga().frameNumber(at), picture);
+}
+
+void VideoCapture::rasterRestarting() {
+    if (!frameStart_ || cutShort_) return;
+    cutShort_.emplace();
+    renderPicture(pc::now(), *cutShort_);
+}
+
 void VideoCapture::retraceStarted() {
     const pc::Ticks retrace = pc::vga().lastRetraceStart();
     endFrame(retrace, false);
@@ -426,16 +444,12 @@ void VideoCapture::endFrame(pc::Ticks until, bool last) {
     Encoding::Item item{{}, frameStart_.value_or(until), until, std::move(sound_), last};
     sound_.clear();
     if (frameStart_ && until > *frameStart_) { // the first retrace only begins the first frame
-        {
-            std::lock_guard guard(e.lock);
-            if (!e.spare.empty()) {
-                item.frame = std::move(e.spare.back());
-                e.spare.pop_back();
-            }
-        }
-        // The frame's lines were drawn in the frame the VGA counts now (its blink phase).
-        pc::renderFrame(pc::vga(), pc::memoryBase(), pc::vga().frameNumber(until), item.frame);
+        if (cutShort_)
+            item.frame = std::move(*cutShort_);
+        else
+            renderPicture(until, item.frame);
     }
+    cutShort_.reset();
     frameStart_ = until;
     {
         std::unique_lock guard(e.lock);

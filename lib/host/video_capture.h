@@ -46,6 +46,9 @@ class VideoCapture final : public pc::SampleSink {
     // A vertical retrace has begun (the machine's Host hook): the frame since the last one is complete.
     // Waits while the worker's queue is full.
     void retraceStarted();
+    // A mode set is about to restart the raster (the machine's Host hook): the frame under way keeps
+    // the old mode's picture, the last the beam drew before the monitor lost it.
+    void rasterRestarting();
     // The FM card's samples, from power-on, through the card's output stage as --record takes them.
     void takeSamples(const std::int16_t* samples, std::size_t count) override;
     // On a fast run at a terminal: emulated time done and the speed on one line of stderr, rewritten
@@ -61,6 +64,7 @@ class VideoCapture final : public pc::SampleSink {
     explicit VideoCapture(std::unique_ptr<Encoding> encoding);
     // The frame from the last retrace until `until`, with the picture as it stands now.
     void endFrame(pc::Ticks until, bool last);
+    void renderPicture(pc::Ticks at, pc::Frame& picture); // into a spare buffer when there is one
     void reportProgress(pc::Ticks now);
 
     std::unique_ptr<Encoding> encoding_;
@@ -70,6 +74,7 @@ class VideoCapture final : public pc::SampleSink {
     double progressStartWall_ = 0, lastProgressWall_ = 0;
     bool progressShown_ = false;
     std::optional<pc::Ticks> frameStart_; // the retrace the frame under way began at
+    std::optional<pc::Frame> cutShort_;   // its picture, when a mode set ended it early
     bool finished_ = false;
 };
 

@@ -157,9 +157,10 @@ class VideoCaptureTest : public ::testing::Test {
 
 // ---- the intro, frame by frame ---------------------------------------------------------------------
 
-// Stands where run.cpp's host stands: every retrace to the capture, its tick kept here too to hold the
-// file against; at the first key poll 5 s into the loop the screen as <shot:> takes it, and a second
-// later the key that ends the intro.
+// Stands where run.cpp's host stands: every retrace and raster restart to the capture, the retraces'
+// ticks kept here too to hold the file against. At the first key poll 5 s into the loop the screen as
+// <shot:> takes it, and again a second later with the key that ends the intro (whose mode set then
+// ends that frame early).
 class IntroWatcher : public pc::Host {
   public:
     explicit IntroWatcher(host::VideoCapture& capture) : capture_(capture) {}
@@ -168,19 +169,25 @@ class IntroWatcher : public pc::Host {
         retraces.push_back(pc::vga().lastRetraceStart());
         capture_.retraceStarted();
     }
+    void rasterRestarting() override { capture_.rasterRestarting(); }
     void keyboardIdle() override {
         if (!firstPoll) firstPoll = pc::now();
         const pc::Ticks loopTime = pc::now() - *firstPoll;
-        if (!shotAt && loopTime >= pc::ticksFromSeconds(5)) {
-            shotAt = pc::now();
-            pc::renderFrame(pc::vga(), pc::memoryBase(), pc::vga().frameNumber(pc::now()), shot);
+        if (shots.size() < 2 && loopTime >= pc::ticksFromSeconds(double(5 + shots.size()))) {
+            shots.push_back({pc::now(), {}});
+            pc::renderFrame(pc::vga(), pc::memoryBase(), pc::vga().frameNumber(pc::now()),
+                            shots.back().picture);
+            if (shots.size() == 2) bios::pushKey(bios::key::forCharacter('x'));
         }
-        if (loopTime >= pc::ticksFromSeconds(6)) bios::pushKey(bios::key::forCharacter('x'));
     }
 
+    struct Shot {
+        pc::Ticks at;
+        pc::Frame picture;
+    };
     std::vector<pc::Ticks> retraces;
-    std::optional<pc::Ticks> firstPoll, shotAt;
-    pc::Frame shot;
+    std::optional<pc::Ticks> firstPoll;
+    std::vector<Shot> shots;
 
   private:
     host::VideoCapture& capture_;
@@ -207,7 +214,7 @@ TEST_F(VideoCaptureTest, IntroFramesAreTheRetracesAndTheSoundIsTheRecording) {
     const pc::Ticks end = pc::now();
     ASSERT_TRUE(capture->finish(&error)) << error;
     ASSERT_TRUE(recording->finish(&error)) << error;
-    ASSERT_TRUE(watcher.shotAt);
+    ASSERT_EQ(watcher.shots.size(), 2u);
 
     const Decoded d = decode(path("intro.mkv"));
     EXPECT_EQ(d.videoCodec, "ffv1");
@@ -228,13 +235,16 @@ TEST_F(VideoCaptureTest, IntroFramesAreTheRetracesAndTheSoundIsTheRecording) {
     EXPECT_NEAR(d.duration, pc::secondsFromTicks(end), 0.001);
     EXPECT_NEAR(double(d.frames.size()), d.duration * refreshHz, 1.0);
 
-    // The shot shows what the loop rendered after the retrace before it, which the beam draws in the
-    // frame under way: the capture's frame of that moment. The frame before shows another picture.
-    std::size_t during = 0;
-    while (during + 1 < watcher.retraces.size() && watcher.retraces[during + 1] <= *watcher.shotAt) ++during;
-    ASSERT_EQ(d.frames[during].pixels.size(), watcher.shot.pixels.size());
-    EXPECT_TRUE(d.frames[during].pixels == watcher.shot.pixels) << "frame " << during;
-    EXPECT_FALSE(d.frames[during - 1].pixels == watcher.shot.pixels);
+    // A shot shows what the loop rendered after the retrace before it, which the beam draws in the
+    // frame under way: the capture's frame of that moment, also when the mode set that follows the key
+    // cuts that frame short. The frame before shows another picture.
+    for (const IntroWatcher::Shot& shot : watcher.shots) {
+        std::size_t during = 0;
+        while (during + 1 < watcher.retraces.size() && watcher.retraces[during + 1] <= shot.at) ++during;
+        ASSERT_EQ(d.frames[during].pixels.size(), shot.picture.pixels.size());
+        EXPECT_TRUE(d.frames[during].pixels == shot.picture.pixels) << "frame " << during;
+        EXPECT_FALSE(d.frames[during - 1].pixels == shot.picture.pixels) << "frame " << during - 1;
+    }
 
     // The sound track is --record's, sample for sample, starting at the run's start.
     EXPECT_EQ(d.firstSoundSeconds, 0.0);
