@@ -29,6 +29,7 @@ class CycleViewer : public pc::Host {
     void retraceStarted() override { capture_.retraceStarted(); }
     void keyboardIdle() override {
         if (!firstPoll_) firstPoll_ = pc::now();
+        // Each line 52 frames at mode 13h's 70.086 Hz (pc-facts.md §1.3).
         const double cycle = double(adintro::adLineCount) * 52 / (25'175'000.0 / (800 * 449));
         if (pc::secondsFromTicks(pc::now() - *firstPoll_) >= cycle)
             bios::pushKey(bios::key::forCharacter('x'));

@@ -175,7 +175,7 @@ struct VideoCapture::Encoding {
         AVDictionary* videoOptions = nullptr;
         if (mkv) {
             // Version 3 (slices, each with a CRC) and the range coder: half the size of the Golomb
-            // coder's file for about 10 % more time.
+            // coder's file for 10 to 15 % more time.
             av_dict_set(&videoOptions, "level", "3", 0);
             av_dict_set(&videoOptions, "slicecrc", "1", 0);
             av_dict_set(&videoOptions, "context", "0", 0);

@@ -33,7 +33,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr double refreshHz = 25'175'000.0 / (800 * 449); // mode 13h (pc-facts.md §1.2)
+constexpr double refreshHz = 25'175'000.0 / (800 * 449); // mode 13h (pc-facts.md §1.3)
 
 // ---- reading a capture back --------------------------------------------------------------------
 
