@@ -3,6 +3,7 @@
 #include "intro.h"
 
 int main(int argc, char** argv) {
-    return host::runDosProgram(argc, argv, {"adintro", "the VyO advertisement intro for the Wraiths BBS"},
-                               adintro::adintroProgram);
+    return host::runDosProgram(
+        argc, argv, {"adintro", "the VyO advertisement intro for the Wraiths BBS", true, {320, 200}},
+        adintro::adintroProgram);
 }

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string_view>
 
+#include "host/video_capture.h"
+
 namespace host {
 
 bool ArgumentReader::value(std::string_view name, std::string& value) {
@@ -31,6 +33,23 @@ std::optional<double> numberWithin(std::string_view text, double low, double hig
         return std::nullopt;
     return value;
 }
+
+namespace {
+
+// WxH, each an even number from 16 to 8192 (H.264's 4:2:0 halves both).
+std::optional<VideoSize> videoSizeNamed(std::string_view value) {
+    VideoSize size;
+    const char* end = value.data() + value.size();
+    auto [afterWidth, widthError] = std::from_chars(value.data(), end, size.width);
+    if (widthError != std::errc() || afterWidth == end || *afterWidth != 'x') return std::nullopt;
+    auto [afterHeight, heightError] = std::from_chars(afterWidth + 1, end, size.height);
+    if (heightError != std::errc() || afterHeight != end) return std::nullopt;
+    for (int side : {size.width, size.height})
+        if (side < 16 || side > 8192 || side % 2 != 0) return std::nullopt;
+    return size;
+}
+
+} // namespace
 
 std::optional<pc::Speed> speedNamed(std::string_view value) {
     if (value == "realtime") return pc::Speed::realtime;
@@ -84,6 +103,16 @@ ParseResult parseOptions(int argc, char** argv) {
             o.keys = value;
         } else if (args.value("--screenshot", value)) {
             o.screenshot = value;
+        } else if (args.value("--video", value)) {
+            if (!args.error().empty()) break;
+            if (!videoFormatOf(value))
+                return {o, "--video takes a file ending in .mkv or .mp4, not '" + value + "'"};
+            o.video = value;
+        } else if (args.value("--video-size", value)) {
+            if (!args.error().empty()) break;
+            o.videoSize = videoSizeNamed(value);
+            if (!o.videoSize)
+                return {o, "--video-size takes WxH, even numbers from 16 to 8192, not '" + value + "'"};
         } else {
             return {o, "unknown option '" + std::string(arg) + "'"};
         }
@@ -96,7 +125,8 @@ ParseResult parseOptions(int argc, char** argv) {
 std::string usageLine(const char* program) {
     return std::string("usage: ") + program +
            " [--display=window|terminal|none] [--speed=realtime|fast] [--audio=auto|none] [--record=FILE.wav]"
-           " [--keys=SCRIPT|@FILE] [--screenshot=FILE.png] [--verbose] [--help] [--version]";
+           " [--keys=SCRIPT|@FILE] [--screenshot=FILE.png]"
+           " [--video=FILE.mkv|FILE.mp4] [--video-size=WxH] [--verbose] [--help] [--version]";
 }
 
 std::string helpText(const char* program, const char* description) {
@@ -120,6 +150,10 @@ std::string helpText(const char* program, const char* description) {
            "                                  ends after 10 emulated seconds of waiting)\n"
            "  --keys=@FILE                    the key script read from FILE (line ends only lay it out)\n"
            "  --screenshot=FILE.png           the screen as shown when the program ends\n"
+           "  --video=FILE.mkv|FILE.mp4       capture every frame shown and the sound, timed by the\n"
+           "                                  emulated clock: .mkv lossless (FFV1 at the picture's own\n"
+           "                                  size, FLAC), .mp4 for sharing (H.264 1280x960, AAC)\n"
+           "  --video-size=WxH                the capture's frame size, scaled sharp to 4:3\n"
            "  --verbose                       at the end, say on stderr what the program touched that\n"
            "                                  this PC does not model (a port nobody answers, a timer\n"
            "                                  channel, a BIOS function), each once with how often\n"
@@ -130,8 +164,8 @@ std::string helpText(const char* program, const char* description) {
            "Alt+Enter switches full screen.\n"
            "\n"
            "Exit status: the program's own (255 after Ctrl-Break); 1 the front end asked for cannot be\n"
-           "had; 2 a bad command line; 74 a screenshot, dump or recording could not be written; 128 + N\n"
-           "ended by signal N.\n";
+           "had; 2 a bad command line; 74 a screenshot, dump, recording or video could not be\n"
+           "written; 128 + N ended by signal N.\n";
 }
 
 } // namespace host

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/video_size.h"
 #include "pc/machine.h"
 
 namespace host {
@@ -20,7 +21,9 @@ struct Options {
     std::string record;
     std::optional<std::string> keys;
     std::string screenshot;
-    bool verbose = false; // at the end, what the program touched that the PC does not model
+    std::string video;                  // a capture of the run (.mkv or .mp4)
+    std::optional<VideoSize> videoSize; // unset: the picture's own size (.mkv), 1280 x 960 (.mp4)
+    bool verbose = false;               // at the end, what the program touched that the PC does not model
     bool help = false;
     bool version = false;
 };

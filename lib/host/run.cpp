@@ -26,6 +26,7 @@
 #include "host/sound_record.h"
 #include "host/text_screen_out.h"
 #include "host/unmodelled_report.h"
+#include "host/video_capture.h"
 #include "pc/devices/devices.h"
 #include "pc/devices/opl2_port.h"
 #include "pc/devices/vga.h"
@@ -41,7 +42,7 @@ constexpr double patienceSeconds = 10; // how long a used-up script lets the pro
 constexpr int exitOutputFailed = 74;   // EX_IOERR: an output the person asked for could not be written
 
 const AudioOutput* activeAudio = nullptr; // the sound card of the run in progress
-bool outputFailed = false;                // a screenshot, dump or recording of this run was not written
+bool outputFailed = false; // a screenshot, dump, recording or video of this run was not written
 
 void outputFailure(const std::string& what) {
     messages::tell(what);
@@ -59,12 +60,18 @@ void saveScreenshot(const std::string& path) {
 // for a person, and the signals the process gets.
 class Surroundings final : public pc::Host {
   public:
-    Surroundings(FrontEnd* frontEnd, AudioOutput* audio, std::vector<ScriptItem> script)
-        : frontEnd_(frontEnd), audio_(audio), script_(std::move(script)) {}
+    Surroundings(FrontEnd* frontEnd, AudioOutput* audio, VideoCapture* capture,
+                 std::vector<ScriptItem> script)
+        : frontEnd_(frontEnd), audio_(audio), capture_(capture), script_(std::move(script)) {}
 
     void retraceStarted() override {
+        if (capture_) capture_->retraceStarted();
         if (frontEnd_) frontEnd_->present();
         poll();
+    }
+
+    void rasterRestarting() override {
+        if (capture_) capture_->rasterRestarting();
     }
 
     void bell() override {
@@ -147,6 +154,7 @@ class Surroundings final : public pc::Host {
 
     FrontEnd* frontEnd_;
     AudioOutput* audio_;
+    VideoCapture* capture_;
     std::vector<ScriptItem> script_;
     KeyQueue keys_;
     std::size_t next_ = 0;
@@ -281,17 +289,38 @@ int runOnPc(const Options& options, const ProgramInfo& info, pc::Procedure mainB
         if (!audio) messages::tell("no sound card (" + error + "); running silent");
     }
 
+    // Opened before the front end, like the sound card, so that a word about it is not drawn over.
+    std::unique_ptr<VideoCapture> capture;
+    if (!options.video.empty()) {
+        if (!info.showsScreen) {
+            messages::tell("--video needs a program that shows a screen");
+            return 2;
+        }
+        std::string error;
+        capture = VideoCapture::open(options.video, options.videoSize, info.capturePicture, &error);
+        if (!capture) {
+            messages::tell("cannot capture video: " + error);
+            return exitOutputFailed;
+        }
+    }
+
     signals::install();
     std::unique_ptr<FrontEnd> frontEnd = watched ? openFrontEnd(options.display, info.name) : nullptr;
     bool heard = !info.showsScreen && audio;
     pc::Speed speed = options.speed.value_or(frontEnd || heard ? pc::Speed::realtime : pc::Speed::fast);
     if (speed != pc::Speed::realtime) audio.reset();
 
-    Surroundings surroundings(frontEnd.get(), audio.get(), std::move(script.items));
+    Surroundings surroundings(frontEnd.get(), audio.get(), capture.get(), std::move(script.items));
     pc::attachHost(nullptr);
     bios::powerOn();
     if (recording) pc::opl2Port().addListener(recording.get());
     if (audio) pc::opl2Port().addListener(&audio->sink());
+    if (capture) {
+        pc::opl2Port().addListener(capture.get());
+        // The progress line would land on the terminal's picture: only without one, or with a window.
+        if (speed == pc::Speed::fast && (!frontEnd || options.display == Display::window))
+            capture->showProgress(info.name);
+    }
     activeAudio = audio.get();
     if (info.showsScreen) showShellPrompt(info.name);
     pc::attachHost(&surroundings);
@@ -307,6 +336,11 @@ int runOnPc(const Options& options, const ProgramInfo& info, pc::Procedure mainB
     pc::opl2Port().catchUp(pc::now()); // what the chip played up to the program's last moment
     if (recording) pc::opl2Port().removeListener(recording.get());
     if (audio) pc::opl2Port().removeListener(&audio->sink());
+    std::string captureError;
+    if (capture) {
+        pc::opl2Port().removeListener(capture.get());
+        if (!capture->finish(&captureError)) outputFailure("the video capture failed: " + captureError);
+    }
     activeAudio = nullptr;
     audio.reset(); // lets the last of it play out
     std::string recordError;

@@ -13,6 +13,9 @@ struct ProgramInfo {
     // A program that is only heard (radplay) has no front end and leaves no screen behind, and it runs
     // in realtime by default exactly when the sound card plays.
     bool showsScreen = true;
+    // The picture a lossless --video capture keeps at its own size, the mode the program shows most
+    // (a video track has one frame size; frames of another mode are scaled to it the sharp way).
+    VideoSize capturePicture = {720, 400};
 };
 
 // Parses the host options from the command line, then runs the program as runOnPc does.

@@ -223,6 +223,10 @@ void frameBegan() {
     if (m.host) m.host->retraceStarted();
 }
 
+void rasterRestarting() {
+    if (m.host) m.host->rasterRestarting();
+}
+
 void catchUpDevices() {
     for (Device* device : m.devices) device->catchUp(m.now);
 }

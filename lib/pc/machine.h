@@ -67,6 +67,9 @@ void requestInterrupt(int irq);
 void eventMoved();
 // A device has begun a new frame on the monitor: the moment the host shows it and looks at its input.
 void frameBegan();
+// A device is about to restart the monitor's raster (a mode set with a new dot clock): the frame under
+// way ends here, before anything of the new mode shows.
+void rasterRestarting();
 
 // ---- the machine as a whole ----------------------------------------------------------------------
 
@@ -78,6 +81,8 @@ class Host {
     virtual ~Host() = default;
     // A vertical retrace has begun: the moment to show the new frame and to look at the host's input.
     virtual void retraceStarted() {}
+    // The raster is about to restart for a new mode: the last moment the frame under way shows the old.
+    virtual void rasterRestarting() {}
     // The program reads or polls the keyboard and the BIOS buffer is empty: the moment a person acts.
     virtual void keyboardIdle() {}
     virtual void bell() {}

@@ -72,6 +72,7 @@ void Vga::setMode(Kind newKind, Ticks now) {
     }
     if (newTiming.dotClockHz != timing.dotClockHz || newTiming.dotsPerCharacter != timing.dotsPerCharacter) {
         // A new dot clock restarts the raster: the frame count goes on from the frame under way.
+        rasterRestarting();
         framesBeforeEpoch_ = frameNumber(now) + 1;
         epoch_ = now;
         statusFrom_ = statusUntil_ = 0; // the cached raster state belongs to the old raster
@@ -266,6 +267,7 @@ Ticks Vga::pollSteadyUntil(std::uint16_t port, Ticks now) {
 }
 
 void Vga::runEvent(Ticks due) {
+    lastRetrace_ = due;
     nextRetrace_ = nextRetraceStart(due);
     frameBegan();
 }

@@ -49,7 +49,10 @@ class Vga final : public Device {
         Ticks until;
     };
     StatusSpan statusAt(Ticks now) const;
-    Ticks nextRetraceStart(Ticks now) const;   // the next start of a vertical retrace after now
+    Ticks nextRetraceStart(Ticks now) const; // the next start of a vertical retrace after now
+    // The start of the latest vertical retrace, to the tick (the machine may reach it a bus access
+    // late): when a frame begins on the monitor, for hosts that time what they show.
+    Ticks lastRetraceStart() const { return lastRetrace_; }
     std::int64_t frameNumber(Ticks now) const; // frames since power-on (drives blinking)
 
     // Used by the BIOS's mode set and font calls.
@@ -101,6 +104,7 @@ class Vga final : public Device {
     Span spanFrom(RasterPlace from) const;
 
     Ticks nextRetrace_ = 0;
+    Ticks lastRetrace_ = 0;
     // The raster state a poll reads: the status bits, which hold for the ticks [statusFrom_, statusUntil_).
     std::uint8_t status_ = 0;
     Ticks statusFrom_ = 0, statusUntil_ = 0; // empty: nothing cached
