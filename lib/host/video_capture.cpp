@@ -174,12 +174,12 @@ struct VideoCapture::Encoding {
         const AVPixelFormat pixels = mkv ? AV_PIX_FMT_0RGB32 : AV_PIX_FMT_YUV420P;
         AVDictionary* videoOptions = nullptr;
         if (mkv) {
-            // Version 3 (slices, each with a CRC) and the range coder: half the size of the Golomb
-            // coder's file for 10 to 15 % more time.
+            // Version 3 (slices, each with a CRC) and the Golomb-Rice coder: on two cores the intro is
+            // captured at 10 to 11 times real time, the range coder's half-size file at only 6 to 8.
             av_dict_set(&videoOptions, "level", "3", 0);
             av_dict_set(&videoOptions, "slicecrc", "1", 0);
             av_dict_set(&videoOptions, "context", "0", 0);
-            av_dict_set(&videoOptions, "coder", "range_def", 0);
+            av_dict_set(&videoOptions, "coder", "rice", 0);
         } else {
             // superfast rather than veryfast: at CRF 18 the two pictures are 49.5 dB apart on the
             // intro, and only superfast keeps ahead of realtime on two cores.
