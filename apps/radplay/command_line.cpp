@@ -21,8 +21,9 @@ CommandLine parseCommandLine(int argc, char** argv) {
         result.error = std::move(error);
         return result;
     };
-    bool optionsEnded = false;
     host::ArgumentReader args(argc, argv);
+    auto refuse = [&](std::string why) { return fail(args.refusal(std::move(why))); };
+    bool optionsEnded = false;
     while (!args.done()) {
         const std::string_view arg = args.advance();
         std::string value;
@@ -38,27 +39,23 @@ CommandLine parseCommandLine(int argc, char** argv) {
         } else if (args.value("--record", value)) {
             s.record = value;
         } else if (args.value("--seconds", value)) {
-            if (!args.error().empty()) break;
             s.seconds = host::numberWithin(value, 0, host::longestSeconds);
             if (!s.seconds || *s.seconds == 0)
-                return fail("--seconds takes a number of seconds above 0, at most " +
-                            std::to_string(int(host::longestSeconds)) + ", not '" + value + "'");
+                return refuse("--seconds takes a number of seconds above 0, at most " +
+                              std::to_string(int(host::longestSeconds)) + ", not '" + value + "'");
         } else if (args.value("--loops", value)) {
-            if (!args.error().empty()) break;
             std::optional<double> loops = host::numberWithin(value, 1, mostLoops);
             if (!loops || value.find_first_not_of("0123456789") != value.npos)
-                return fail("--loops takes a whole number from 1 to " + std::to_string(int(mostLoops)) +
-                            ", not '" + value + "'");
+                return refuse("--loops takes a whole number from 1 to " + std::to_string(int(mostLoops)) +
+                              ", not '" + value + "'");
             s.loops = int(*loops);
         } else if (args.value("--audio", value)) {
-            if (!args.error().empty()) break;
             std::optional<host::Audio> audio = host::audioNamed(value);
-            if (!audio) return fail("--audio takes auto or none, not '" + value + "'");
+            if (!audio) return refuse("--audio takes auto or none, not '" + value + "'");
             s.audio = *audio;
         } else if (args.value("--speed", value)) {
-            if (!args.error().empty()) break;
             s.speed = host::speedNamed(value);
-            if (!s.speed) return fail("--speed takes realtime or fast, not '" + value + "'");
+            if (!s.speed) return refuse("--speed takes realtime or fast, not '" + value + "'");
         } else {
             return fail("unknown option '" + std::string(arg) + "'");
         }

@@ -77,7 +77,6 @@ ParseResult parseOptions(int argc, char** argv) {
         } else if (args.flag("--verbose")) {
             o.verbose = true;
         } else if (args.value("--display", value)) {
-            if (!args.error().empty()) break;
             if (value == "window")
                 o.display = Display::window;
             else if (value == "terminal")
@@ -87,15 +86,14 @@ ParseResult parseOptions(int argc, char** argv) {
             else if (value == "auto")
                 o.display = Display::automatic;
             else
-                return {o, "--display takes window, terminal, none or auto, not '" + value + "'"};
+                return {o,
+                        args.refusal("--display takes window, terminal, none or auto, not '" + value + "'")};
         } else if (args.value("--speed", value)) {
-            if (!args.error().empty()) break;
             o.speed = speedNamed(value);
-            if (!o.speed) return {o, "--speed takes realtime or fast, not '" + value + "'"};
+            if (!o.speed) return {o, args.refusal("--speed takes realtime or fast, not '" + value + "'")};
         } else if (args.value("--audio", value)) {
-            if (!args.error().empty()) break;
             std::optional<Audio> audio = audioNamed(value);
-            if (!audio) return {o, "--audio takes auto or none, not '" + value + "'"};
+            if (!audio) return {o, args.refusal("--audio takes auto or none, not '" + value + "'")};
             o.audio = *audio;
         } else if (args.value("--record", value)) {
             o.record = value;
@@ -104,15 +102,14 @@ ParseResult parseOptions(int argc, char** argv) {
         } else if (args.value("--screenshot", value)) {
             o.screenshot = value;
         } else if (args.value("--video", value)) {
-            if (!args.error().empty()) break;
             if (!videoFormatOf(value))
-                return {o, "--video takes a file ending in .mkv or .mp4, not '" + value + "'"};
+                return {o, args.refusal("--video takes a file ending in .mkv or .mp4, not '" + value + "'")};
             o.video = value;
         } else if (args.value("--video-size", value)) {
-            if (!args.error().empty()) break;
             o.videoSize = videoSizeNamed(value);
             if (!o.videoSize)
-                return {o, "--video-size takes WxH, even numbers from 16 to 8192, not '" + value + "'"};
+                return {o, args.refusal("--video-size takes WxH, even numbers from 16 to 8192, not '" +
+                                        value + "'")};
         } else {
             return {o, "unknown option '" + std::string(arg) + "'"};
         }

@@ -49,6 +49,8 @@ class ArgumentReader {
     // `--name value`). When it is, but the value is missing or empty, error() says so.
     bool value(std::string_view name, std::string& value);
     const std::string& error() const { return error_; }
+    // What to say of an option whose value will not do: that it is missing, when it is, else `why`.
+    std::string refusal(std::string why) const { return error_.empty() ? why : error_; }
 
   private:
     int argc_;
