@@ -164,13 +164,12 @@ std::string terminalTypeProblem() {
         folders.push_back(std::string(home) + "/.terminfo");
     for (const char* folder : {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo", "/usr/lib/terminfo"})
         folders.emplace_back(folder);
-    for (const std::string& folder : folders) {
-        // terminfo files stand under their first letter, or its hexadecimal code on some systems.
-        char hex[3];
-        std::snprintf(hex, sizeof hex, "%02x", unsigned(std::uint8_t(type[0])));
+    // terminfo files stand under their first letter, or its hexadecimal code on some systems.
+    char hex[3];
+    std::snprintf(hex, sizeof hex, "%02x", unsigned(std::uint8_t(type[0])));
+    for (const std::string& folder : folders)
         for (const std::string& sub : {std::string(1, type[0]), std::string(hex)})
             if (::access((folder + "/" + sub + "/" + type).c_str(), R_OK) == 0) return {};
-    }
     return "TERM=" + type + " is a terminal type this system does not know (no terminfo entry)";
 }
 

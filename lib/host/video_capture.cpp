@@ -104,7 +104,6 @@ struct VideoCapture::Encoding {
     std::condition_variable changed;
     std::deque<Item> queue;
     std::vector<pc::Frame> spare;
-    bool workerDone = false;
     std::thread worker;
 
     ~Encoding() {
@@ -278,9 +277,6 @@ struct VideoCapture::Encoding {
             if (item.frame.pixels.capacity() && spare.size() < queueFrames)
                 spare.push_back(std::move(item.frame));
         }
-        std::lock_guard guard(lock);
-        workerDone = true;
-        changed.notify_all();
     }
 
     void process(Item& item) {
@@ -479,11 +475,7 @@ bool VideoCapture::finish(std::string* error) {
     Encoding& e = *encoding_;
     finished_ = true;
     endFrame(pc::now(), true);
-    {
-        std::unique_lock guard(e.lock);
-        e.changed.wait(guard, [&] { return e.workerDone; });
-    }
-    e.worker.join();
+    e.worker.join(); // it ends with the last item
     if (progressShown_) std::fputs("\r\033[K", stderr);
     progressShown_ = false;
     if (e.error.empty()) return true;

@@ -4,14 +4,14 @@
 //   .mkv  FFV1, lossless, at the picture's own size (or --video-size), the 4:3 display aspect in the
 //         stream, and FLAC at the chip's 49,716 Hz, the same samples --record writes; bit-exact mode
 //         throughout, so that the same run gives the same bytes
-//   .mp4  H.264 (yuv420p, CRF 18, preset superfast) at 1280 x 960 (or --video-size), AAC at 48 kHz, the moov
-//   atom first
-//         so that browsers play it while it loads
+//   .mp4  H.264 (yuv420p, CRF 18, preset superfast) at 1280 x 960 (or --video-size), AAC at 48 kHz,
+//         the moov atom first so that browsers play it while it loads
 // A frame is what the monitor showed from one vertical retrace to the next, stamped with the tick the
 // first began at; its picture is the video memory as the second begins, when the beam has drawn every
 // line of it (so a <shot:> taken during a frame is that frame's picture). A sample is stamped with its
-// index on the chip's clock (288 ticks a sample). Encoding runs on a worker thread behind a short queue: when
-// the encoder falls behind, the queue fills and the emulation waits, so no frame is ever dropped.
+// index on the chip's clock (288 ticks a sample). Encoding runs on a worker thread behind a short
+// queue: when the encoder falls behind, the queue fills and the emulation waits, so no frame is ever
+// dropped.
 #pragma once
 
 #include <cstdint>
