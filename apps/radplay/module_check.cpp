@@ -6,22 +6,15 @@
 #include <cstring>
 #include <vector>
 
+#include "music/opl.h"
+#include "music/tune.h"
+
 namespace radplay {
 
 namespace {
 
-constexpr std::size_t headerSize = 18;
-constexpr std::size_t flagsOffset = 17;
-constexpr std::uint8_t version = 0x10;
-constexpr std::uint8_t descriptionFlag = 0x80;
-constexpr int instrumentRegisterBytes = 11;
-constexpr int highestInstrument = 31;
-constexpr int patternCount = 32;
-constexpr int linesPerPattern = 64;
-constexpr int highestChannel = 8;
-// On a line byte: the pattern's last stored line; on a channel byte: the line's last entry.
-constexpr std::uint8_t lastFlag = 0x80;
-constexpr std::uint8_t jumpFlag = 0x80;
+constexpr std::size_t headerSize = music::descriptionOffset;
+constexpr int highestChannel = music::channelCount - 1;
 
 std::string str(std::size_t n) {
     return std::to_string(n);
@@ -45,12 +38,12 @@ std::optional<ModuleDefect> instruments(Bytes m, std::size_t& p) {
         if (auto d = need(m, p, 1, "the instrument list")) return d;
         const std::uint8_t number = m[p];
         if (number == 0) break;
-        if (number > highestInstrument)
+        if (number > music::instrumentCount)
             return ModuleDefect{"instrument number " + str(number) + " in the instrument list, not 1 to 31",
                                 p};
-        if (auto d = need(m, p, 1 + instrumentRegisterBytes, "instrument " + str(number) + "'s record"))
+        if (auto d = need(m, p, 1 + music::instrumentRecordSize, "instrument " + str(number) + "'s record"))
             return d;
-        p += 1 + instrumentRegisterBytes;
+        p += 1 + music::instrumentRecordSize;
     }
     ++p;
     return std::nullopt;
@@ -66,8 +59,8 @@ std::optional<ModuleDefect> orderList(Bytes m, std::size_t& p) {
     for (std::size_t i = 0; i < length; ++i) {
         const std::size_t at = orderStart + i;
         const std::uint8_t entry = order[i];
-        if (!(entry & jumpFlag)) {
-            if (entry >= patternCount)
+        if (!(entry & music::jumpBit)) {
+            if (entry >= music::patternCount)
                 return ModuleDefect{
                     "order position " + str(i) + " names pattern " + str(entry) + ", not 0 to 31", at};
             continue;
@@ -75,7 +68,7 @@ std::optional<ModuleDefect> orderList(Bytes m, std::size_t& p) {
         // Playback starts with the first entry taken as a pattern, never as a jump.
         if (i == 0)
             return ModuleDefect{"the first order entry is a jump, where playback needs a pattern", at};
-        const std::size_t target = entry & ~jumpFlag;
+        const std::size_t target = entry & ~music::jumpBit;
         if (target >= length)
             return ModuleDefect{"order position " + str(i) + " jumps to position " + str(target) +
                                     ", beyond the list's " + str(length) + " entries",
@@ -85,7 +78,7 @@ std::optional<ModuleDefect> orderList(Bytes m, std::size_t& p) {
     // inside the timer interrupt. A chain that comes back to a jump it passed goes round for ever.
     for (std::size_t i = 0; i < length; ++i) {
         std::vector<bool> passed(length, false);
-        for (std::size_t at = i; order[at] & jumpFlag; at = order[at] & ~jumpFlag) {
+        for (std::size_t at = i; order[at] & music::jumpBit; at = order[at] & ~music::jumpBit) {
             if (passed[at])
                 return ModuleDefect{"the jumps from order position " + str(i) +
                                         " go round in a cycle that never reaches a pattern",
@@ -105,8 +98,8 @@ std::optional<ModuleDefect> pattern(Bytes m, int n, std::size_t p) {
     for (;;) {
         if (auto d = need(m, p, 1, name + "'s next line")) return d;
         const std::uint8_t lineByte = m[p];
-        const int line = lineByte & ~lastFlag;
-        if (line >= linesPerPattern)
+        const int line = lineByte & ~music::lastBit;
+        if (line >= music::linesPerPattern)
             return ModuleDefect{name + " stores line " + str(std::size_t(line)) + ", beyond line 63", p};
         if (line <= previous)
             return ModuleDefect{name + " stores line " + str(std::size_t(line)) + " after line " +
@@ -117,23 +110,23 @@ std::optional<ModuleDefect> pattern(Bytes m, int n, std::size_t p) {
         for (;;) {
             if (auto d = need(m, p, 3, where + ": an entry")) return d;
             const std::uint8_t channelByte = m[p];
-            const int channel = channelByte & ~lastFlag;
+            const int channel = channelByte & ~music::lastBit;
             if (channel > highestChannel)
                 return ModuleDefect{where + ": channel " + str(std::size_t(channel)) + ", not 0 to 8", p};
             const bool hasParameter = (m[p + 2] & 0x0F) != 0;
             if (hasParameter)
                 if (auto d = need(m, p, 4, where + ": an entry")) return d;
             p += hasParameter ? 4 : 3;
-            if (channelByte & lastFlag) break;
+            if (channelByte & music::lastBit) break;
         }
-        if ((lineByte & lastFlag) || line == linesPerPattern - 1) return std::nullopt;
+        if ((lineByte & music::lastBit) || line == music::linesPerPattern - 1) return std::nullopt;
         previous = line;
     }
 }
 
 std::optional<ModuleDefect> patterns(Bytes m, std::size_t tableStart) {
-    if (auto d = need(m, tableStart, 2 * patternCount, "the pattern table")) return d;
-    for (int n = 0; n < patternCount; ++n) {
+    if (auto d = need(m, tableStart, 2 * music::patternCount, "the pattern table")) return d;
+    for (int n = 0; n < music::patternCount; ++n) {
         const std::size_t entry = tableStart + 2 * std::size_t(n);
         const std::size_t start = m[entry] | std::size_t(m[entry + 1]) << 8;
         if (start == 0) continue; // not stored: 64 empty lines
@@ -156,11 +149,12 @@ std::optional<ModuleDefect> checkModule(std::span<const std::uint8_t> m) {
     if (m.size() < 4 || std::memcmp(m.data(), "RAD ", 4) != 0)
         return ModuleDefect{"no RAD signature (a module starts with \"RAD \")", 0};
     if (auto d = need(m, 0, headerSize, "the header")) return d;
-    if (m[16] != version)
-        return ModuleDefect{"version byte " + hex(m[16]) + ", only version 1 (0x10) plays", 16};
+    if (m[music::versionOffset] != music::radVersion1)
+        return ModuleDefect{"version byte " + hex(m[music::versionOffset]) + ", only version 1 (0x10) plays",
+                            music::versionOffset};
 
     std::size_t p = headerSize;
-    if (m[flagsOffset] & descriptionFlag) {
+    if (m[music::flagsOffset] & music::descriptionFlag) {
         const std::uint8_t* end = std::find(m.data() + p, m.data() + m.size(), 0);
         if (end == m.data() + m.size()) return ModuleDefect{"the description has no 0 byte to end it", p};
         p = std::size_t(end - m.data()) + 1;

@@ -1,7 +1,8 @@
-// The check a RAD v1 file from outside must pass before the player may read it. The player reads a
-// module where its fields say, with no length to go by; this check walks every field the player can
-// reach against the file's real length and refuses anything that would send it outside the file, into
-// a table it does not have, or round a cycle of jumps inside the timer interrupt.
+// The check a RAD v1 file from outside must pass before it plays. The player keeps within the module's
+// length and gives up on a cycle of jumps by itself, but of a broken file it would only play silence or
+// noise; this check walks every field the player can reach against the file's real length and refuses,
+// saying what is wrong and at which byte, anything that would send it outside the file, into a table it
+// does not have, or round a cycle of jumps inside the timer interrupt.
 #pragma once
 
 #include <cstddef>

@@ -2,6 +2,7 @@
 #include "module_title.h"
 
 #include "bios/cp437.h"
+#include "music/tune.h"
 
 namespace radplay {
 
@@ -18,9 +19,9 @@ bool isControl(std::uint8_t byte) {
 } // namespace
 
 std::string moduleTitle(std::span<const std::uint8_t> module) {
-    constexpr std::size_t descriptionStart = 18;
-    if (module.size() <= descriptionStart || !(module[17] & 0x80)) return {};
-    std::span<const std::uint8_t> text = module.subspan(descriptionStart);
+    if (module.size() <= music::descriptionOffset || !(module[music::flagsOffset] & music::descriptionFlag))
+        return {};
+    std::span<const std::uint8_t> text = module.subspan(music::descriptionOffset);
     std::size_t end = 0;
     while (end < text.size() && text[end] != 0 && text[end] != '\r' && text[end] != '\n') ++end;
     std::size_t first = 0;

@@ -28,8 +28,7 @@ Position playing;
 
 namespace {
 
-constexpr std::uint8_t timerVector = 8;
-constexpr int lastLine = 63;
+constexpr int lastLine = music::linesPerPattern - 1;
 
 pc::FarAddress moduleAddress;
 pc::FarAddress playerTimerHandler; // what the hook chains to
@@ -83,7 +82,7 @@ void showPosition(pc::Ticks elapsed) {
 
 void setTimerVector(pc::FarAddress handler) {
     pc::disableInterrupts();
-    pc::setVector(timerVector, handler);
+    pc::setVector(music::timerVector, handler);
     pc::enableInterrupts();
 }
 
@@ -103,7 +102,7 @@ void playModule() {
     // A checked module always starts.
     if (music::startTune({pc::farPtr(moduleAddress), moduleFile.size()}) != 0) runtime::halt(1);
     playing.pattern = patternAt(0);
-    playerTimerHandler = pc::getVector(timerVector);
+    playerTimerHandler = pc::getVector(music::timerVector);
     setTimerVector(pc::codeAddress(watchTick));
 
     const pc::Ticks start = pc::now();

@@ -15,9 +15,6 @@ std::array<std::uint16_t, channelCount> portaTarget;
 
 namespace {
 
-constexpr std::uint8_t lastBit = 0x80; // of a line byte: the pattern's last stored line; of a channel byte:
-                                       // the line's last entry
-constexpr std::uint8_t jumpBit = 0x80; // of an order entry
 // 128 jump targets exist: a chain of more jumps than that runs in a cycle and never reaches a pattern.
 constexpr int jumpLimit = 128;
 

@@ -12,7 +12,6 @@ pc::Procedure oldExitProc;
 
 namespace {
 
-constexpr std::uint8_t timerVector = 0x08;
 constexpr std::uint16_t interruptControllerPort = 0x20;
 constexpr std::uint8_t endOfInterrupt = 0x20; // non-specific
 

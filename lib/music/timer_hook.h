@@ -7,6 +7,8 @@
 
 namespace music {
 
+inline constexpr std::uint8_t timerVector = 0x08; // the one IRQ 0 raises, where the player hooks in
+
 extern pc::FarAddress oldTimerVector; // the handler found in vector 8 at installation
 extern pc::Procedure oldExitProc;     // the exit chain's head as it was then
 

@@ -19,9 +19,7 @@ std::uint8_t tickCounter;
 
 namespace {
 
-constexpr ModulePos versionOffset = 16, flagsOffset = 17, descriptionOffset = 18;
-constexpr std::uint8_t radVersion1 = 0x10;
-constexpr std::uint8_t speedBits = 0x1F, standardRateFlag = 0x40, descriptionFlag = 0x80;
+constexpr std::uint8_t speedBits = 0x1F, standardRateFlag = 0x40;
 
 } // namespace
 

@@ -34,6 +34,14 @@ using RadModule = std::span<const std::uint8_t>;
 using ModulePos = std::uint32_t;
 inline constexpr ModulePos none = 0;
 
+// The header's fields and the bits the format marks things with, for everyone who reads a module.
+inline constexpr ModulePos versionOffset = 16, flagsOffset = 17, descriptionOffset = 18;
+inline constexpr std::uint8_t radVersion1 = 0x10;
+inline constexpr std::uint8_t descriptionFlag = 0x80; // of the flags
+// Of a line byte: the pattern's last stored line; of a channel byte: the line's last entry.
+inline constexpr std::uint8_t lastBit = 0x80;
+inline constexpr std::uint8_t jumpBit = 0x80; // of an order entry
+
 inline constexpr int instrumentCount = 31; // numbers 1 to 31
 inline constexpr int patternCount = 32;    // numbers 0 to 31
 inline constexpr std::uint8_t linesPerPattern = 64;

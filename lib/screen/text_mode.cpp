@@ -1,22 +1,17 @@
 #include "screen/text_mode.h"
 
 #include "bios/bios.h"
-#include "pc/pc.h"
+#include "screen/text_screen.h"
 
 namespace screen {
 
 void setTextMode(std::uint16_t mode) {
-    bios::Regs r;
     if (mode < font8x8) {
-        r.setAh(bios::video::setMode);
-        r.setAl(std::uint8_t(mode));
-        bios::int10(r);
+        setVideoMode(mode);
         return;
     }
-    r.setAh(bios::video::setMode);
-    r.setAl(bios::mode::text80x25Colour);
-    bios::int10(r);
-    r = {};
+    setVideoMode(colourText80);
+    bios::Regs r;
     r.setAh(bios::video::characterGenerator);
     r.setAl(bios::video::loadRom8x8Font);
     r.setBl(0);
