@@ -5,7 +5,6 @@
 #include <thread>
 
 #include "bios/bios.h"
-#include "bios/data_area.h"
 #include "bios/power_on.h"
 #include "pc/devices/devices.h"
 #include "pc/devices/opl2_port.h"
@@ -16,11 +15,6 @@
 namespace {
 
 using pc::Ticks;
-
-std::uint32_t biosTicks() {
-    return bios::bda::readWord(bios::bda::timerTicks) |
-           std::uint32_t(bios::bda::readWord(bios::bda::timerTicks + 2)) << 16;
-}
 
 using MachineTest = PcTest;
 

@@ -69,9 +69,7 @@ TEST_F(RuntimeTest, WritesAtTheCursorWithControlCharacters) {
     EXPECT_EQ(cell(0, 0) >> 8, 0x0E);
     EXPECT_EQ(rowText(1), std::string(80, 'w'));
     EXPECT_EQ(rowText(2, 0, 2), "w ");
-    bios::Regs r;
-    r.setAh(0x03);
-    bios::int10(r);
+    const bios::Regs r = call10(0x0300);
     EXPECT_EQ(r.dx, 0x0201); // the BIOS cursor follows the output
     EXPECT_EQ(host.bells, 1);
 }
