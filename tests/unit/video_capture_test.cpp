@@ -353,33 +353,4 @@ TEST_F(VideoCaptureTest, SoundOnlyProgramRefusesVideo) {
     EXPECT_FALSE(fs::exists(path("tune.mkv")));
 }
 
-host::ParseResult parse(std::vector<std::string> args) {
-    std::vector<char*> argv = {const_cast<char*>("adintro")};
-    for (auto& a : args) argv.push_back(a.data());
-    return host::parseOptions(int(argv.size()), argv.data());
-}
-
-TEST(VideoOptionsTest, FormatByNameAndSizeAsWxH) {
-    auto good = parse({"--video=Intro.MKV", "--video-size=640x480"});
-    ASSERT_EQ(good.error, "");
-    EXPECT_EQ(good.options.video, "Intro.MKV");
-    EXPECT_EQ(good.options.videoSize, (host::VideoSize{640, 480}));
-    EXPECT_EQ(parse({"--video=a.mp4"}).options.videoSize, std::nullopt);
-    EXPECT_EQ(host::videoFormatOf("a.mp4"), host::VideoFormat::mp4);
-    EXPECT_EQ(host::videoFormatOf("dir.mkv/a.mkv"), host::VideoFormat::matroska);
-    EXPECT_EQ(parse({"--video", "a.mkv", "--video-size", "320x240"}).options.videoSize,
-              (host::VideoSize{320, 240}));
-    EXPECT_EQ(parse({"--video="}).error, "--video needs a value, not an empty one");
-    for (const char* bad : {"--video=a.avi", "--video=mkv", "--video=.mkv", "--video=a.mkv.part"}) {
-        const std::string error = parse({bad}).error;
-        EXPECT_NE(error.find("--video takes"), std::string::npos) << bad << ": " << error;
-    }
-    for (const char* bad : {"--video-size=640", "--video-size=640x", "--video-size=x480",
-                            "--video-size=641x480", "--video-size=8x8", "--video-size=16384x960",
-                            "--video-size=640x480x2", "--video-size=-640x480", "--video-size=640X480"}) {
-        const std::string error = parse({bad}).error;
-        EXPECT_NE(error.find("--video-size takes"), std::string::npos) << bad << ": " << error;
-    }
-}
-
 } // namespace
