@@ -26,6 +26,7 @@ extern "C" {
 #include "pc/devices/opl2_port.h"
 #include "pc/devices/vga.h"
 #include "pc/machine.h"
+#include "pc_fixture.h"
 #include "program.h"
 #include "runtime/runtime.h"
 
@@ -141,18 +142,10 @@ std::vector<std::int16_t> wavSamples(const std::string& path) {
     return samples;
 }
 
-// A scratch directory of the test's own.
-class VideoCaptureTest : public ::testing::Test {
+// The captures and recordings go to the test's scratch directory, named by their whole path.
+class VideoCaptureTest : public ScratchDirectoryTest {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("vyo_video_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    std::string path(const char* name) const { return (dir_ / name).string(); }
-
-    fs::path dir_;
+    std::string path(const char* name) const { return (directory / name).string(); }
 };
 
 // ---- the intro, frame by frame ---------------------------------------------------------------------
