@@ -6,8 +6,6 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -134,18 +132,17 @@ Decoded decode(const std::string& path) {
     return result;
 }
 
-std::vector<std::int16_t> wavSamples(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
-    std::vector<std::int16_t> samples((bytes.size() - 44) / 2);
-    std::memcpy(samples.data(), bytes.data() + 44, samples.size() * 2);
-    return samples;
-}
-
 // The captures and recordings go to the test's scratch directory, named by their whole path.
 class VideoCaptureTest : public ScratchDirectoryTest {
   protected:
     std::string path(const char* name) const { return (directory / name).string(); }
+    // The samples of a recording there, after its 44-byte header.
+    std::vector<std::int16_t> wavSamples(const char* name) const {
+        const std::string bytes = contents(path(name));
+        std::vector<std::int16_t> samples((bytes.size() - 44) / 2);
+        std::memcpy(samples.data(), bytes.data() + 44, samples.size() * 2);
+        return samples;
+    }
 };
 
 // ---- the intro, frame by frame ---------------------------------------------------------------------
@@ -241,8 +238,8 @@ TEST_F(VideoCaptureTest, IntroFramesAreTheRetracesAndTheSoundIsTheRecording) {
 
     // The sound track is --record's, sample for sample, starting at the run's start.
     EXPECT_EQ(d.firstSoundSeconds, 0.0);
-    EXPECT_TRUE(d.samples16 == wavSamples(path("intro.wav")))
-        << d.samples16.size() << " samples against " << wavSamples(path("intro.wav")).size();
+    EXPECT_TRUE(d.samples16 == wavSamples("intro.wav"))
+        << d.samples16.size() << " samples against " << wavSamples("intro.wav").size();
 }
 
 // ---- through the host, as the programs run ------------------------------------------------------
@@ -271,9 +268,7 @@ TEST_F(VideoCaptureTest, FastAndRealtimeCapturesAreTheSameBytes) {
     fast.record = path("fast.wav");
     ASSERT_EQ(runForm(fast), 0);
     ASSERT_EQ(runForm(formRun(path("realtime.mkv"), pc::Speed::realtime, formKeys)), 0);
-    std::ifstream a(path("fast.mkv"), std::ios::binary), b(path("realtime.mkv"), std::ios::binary);
-    const std::string fastBytes((std::istreambuf_iterator<char>(a)), {});
-    const std::string realtimeBytes((std::istreambuf_iterator<char>(b)), {});
+    const std::string fastBytes = contents(path("fast.mkv")), realtimeBytes = contents(path("realtime.mkv"));
     EXPECT_GT(fastBytes.size(), 10'000u);
     EXPECT_TRUE(fastBytes == realtimeBytes) << fastBytes.size() << " bytes against " << realtimeBytes.size();
 
@@ -282,7 +277,7 @@ TEST_F(VideoCaptureTest, FastAndRealtimeCapturesAreTheSameBytes) {
     EXPECT_EQ(d.height, 400);
     EXPECT_EQ(av_cmp_q(d.sampleAspect, AVRational{20, 27}), 0) << "720 x 400 shown 4:3";
     EXPECT_NEAR(double(d.frames.size()), d.duration * refreshHz, 1.0);
-    EXPECT_TRUE(d.samples16 == wavSamples(path("fast.wav")));
+    EXPECT_TRUE(d.samples16 == wavSamples("fast.wav"));
 }
 
 // A <shot:> of a screen that stands still is the capture's frame of the same moment, pixel for pixel.
@@ -317,8 +312,7 @@ TEST_F(VideoCaptureTest, Mp4IsH264AndAacAtTheRightLengthAndSizesAreKept) {
     EXPECT_NEAR(mp4.duration, mkv.duration, 0.015);
     EXPECT_NEAR(double(mp4.samples) / 48000, mkv.duration, 0.03); // the encoder's last frame padded
     // Browsers start playing before the end arrives: the index (moov) comes before the media (mdat).
-    std::ifstream in(path("form.mp4"), std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    const std::string bytes = contents(path("form.mp4"));
     EXPECT_LT(bytes.find("moov"), bytes.find("mdat"));
 }
 
