@@ -193,9 +193,7 @@ TEST(VerboseTest, ReportsWhatThePcDoesNotModel) {
     auto touchUnmodelled = [] {
         for (int i = 0; i < 3; ++i) pc::inPort(0x201); // a game port
         pc::outPort(0x43, 0xB6);                       // the speaker's timer channel
-        bios::Regs r;
-        r.ax = 0x4F02; // a VESA mode set
-        bios::int10(r);
+        call10(0x4F02);                                // a VESA mode set
         runtime::halt(4);
     };
     auto run = [&](std::vector<std::string> args) {

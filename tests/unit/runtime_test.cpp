@@ -56,9 +56,7 @@ TEST_F(RuntimeTest, ColourRules) {
 
 TEST_F(RuntimeTest, WritesAtTheCursorWithControlCharacters) {
     runtime::runProgram([] {
-        bios::Regs r;
-        r.ax = 0x0003;
-        bios::int10(r);
+        call10(0x0003);
         runtime::textColour(14);
         runtime::write("ab\bc\rZ");
         runtime::writeln();
@@ -76,14 +74,9 @@ TEST_F(RuntimeTest, WritesAtTheCursorWithControlCharacters) {
 
 TEST_F(RuntimeTest, LineFeedAtTheBottomScrollsTheWindow) {
     runtime::runProgram([] {
-        bios::Regs r;
-        r.ax = 0x0003;
-        bios::int10(r);
+        call10(0x0003);
         runtime::write("top");
-        r = {};
-        r.setAh(0x02);
-        r.dx = 0x1800; // row 24
-        bios::int10(r);
+        call10(0x0200, 0, 0, 0x1800); // row 24
         runtime::textBackground(1);
         runtime::write("last\n");
     });
