@@ -10,9 +10,9 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <ctime>
 
 #include "ad_lines.h"
+#include "bench_pc.h"
 #include "bios/keyboard.h"
 #include "bios/power_on.h"
 #include "intro.h"
@@ -38,9 +38,7 @@ void prepareTexture() {
 }
 
 void BM_RenderRotozoom(benchmark::State& state) {
-    pc::attachHost(nullptr);
-    pc::setSpeed(pc::Speed::fast);
-    bios::powerOn();
+    bench::powerOnUnwatched();
     prepareTexture();
     const auto zoom = std::uint16_t(state.range(0));
     for (auto _ : state) {
@@ -97,9 +95,7 @@ BENCHMARK(BM_PlainRotozoom)->Arg(0)->Arg(130)->Arg(260);
 // of each and the real one's time over the plain one's.
 void BM_RenderBesidePlain(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
-    pc::attachHost(nullptr);
-    pc::setSpeed(pc::Speed::fast);
-    bios::powerOn();
+    bench::powerOnUnwatched();
     prepareTexture();
     const auto zoom = std::uint16_t(state.range(0));
     Clock::duration real{}, plain{};
@@ -170,19 +166,17 @@ BENCHMARK(BM_IntroFast)->Unit(benchmark::kMillisecond);
 
 // Six emulated seconds: the fades and about 4 s of the loop.
 void BM_IntroRealtime(benchmark::State& state) {
-    double processor = 0, wall = 0, emulated = 0, framesPerSecond = 0;
+    bench::CoreUse core;
+    double emulated = 0, framesPerSecond = 0;
     for (auto _ : state) {
-        const std::clock_t cpuStart = std::clock();
-        const auto wallStart = std::chrono::steady_clock::now();
-        const IntroRun run = runIntro(pc::Speed::realtime, 6);
-        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-        processor += double(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+        IntroRun run{};
+        core.time([&] { run = runIntro(pc::Speed::realtime, 6); });
         if (!run.endedWell) state.SkipWithError("the intro did not end with exit code 0");
         emulated += run.emulatedSeconds;
         framesPerSecond = run.framesPerWallSecond;
     }
-    state.counters["core_share_percent"] = 100 * processor / wall;
-    state.counters["wall_per_emulated_s"] = wall / emulated;
+    state.counters["core_share_percent"] = core.sharePercent();
+    state.counters["wall_per_emulated_s"] = core.wall / emulated;
     state.counters["frames_per_wall_s"] = framesPerSecond;
 }
 BENCHMARK(BM_IntroRealtime)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

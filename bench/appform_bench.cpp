@@ -4,12 +4,11 @@
 //   BM_AppformMinuteOfWaiting  fast mode: the host time a minute of waiting on the keyboard takes
 //   BM_AppformRealtime         realtime mode: the wall clock kept, and the share of a core used
 #include <benchmark/benchmark.h>
-#include <chrono>
-#include <ctime>
 #include <deque>
 #include <filesystem>
 #include <string>
 
+#include "bench_pc.h"
 #include "bios/keyboard.h"
 #include "bios/power_on.h"
 #include "menu.h"
@@ -101,18 +100,16 @@ BENCHMARK(BM_AppformMinuteOfWaiting)->Unit(benchmark::kMillisecond)->UseRealTime
 
 void BM_AppformRealtime(benchmark::State& state) {
     ScratchDirectory scratch;
-    double emulated = 0, processor = 0, wall = 0;
+    bench::CoreUse core;
+    double emulated = 0;
     for (auto _ : state) {
-        std::clock_t cpuStart = std::clock();
-        auto wallStart = std::chrono::steady_clock::now();
-        Run run = runAppform(pc::Speed::realtime, 2, false);
-        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-        processor += double(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+        Run run{};
+        core.time([&] { run = runAppform(pc::Speed::realtime, 2, false); });
         if (!run.endedWithExit) state.SkipWithError("the run did not end with Exit");
         emulated += run.emulatedSeconds;
     }
-    state.counters["wall_per_emulated_s"] = wall / emulated;
-    state.counters["core_share_percent"] = 100 * processor / wall;
+    state.counters["wall_per_emulated_s"] = core.wall / emulated;
+    state.counters["core_share_percent"] = core.sharePercent();
 }
 BENCHMARK(BM_AppformRealtime)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 

@@ -2,8 +2,7 @@
 // colour text framebuffer of the emulated PC.
 #include <benchmark/benchmark.h>
 
-#include "bios/power_on.h"
-#include "pc/machine.h"
+#include "bench_pc.h"
 #include "pc/pc.h"
 #include "screen/uncrunch.h"
 #include "screens/screens.h"
@@ -11,8 +10,7 @@
 namespace {
 
 void decodeScreen(benchmark::State& state, CrunchedScreen screen) {
-    bios::powerOn();
-    pc::setSpeed(pc::Speed::fast);
+    bench::powerOnUnwatched();
     for (auto _ : state) {
         uncrunchScreen(screen, {0, pc::colourTextSegment});
         benchmark::DoNotOptimize(pc::peekWord(pc::colourTextSegment, 0));

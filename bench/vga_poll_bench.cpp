@@ -4,7 +4,7 @@
 // wait for the start of a vertical retrace.
 #include <benchmark/benchmark.h>
 
-#include "bios/power_on.h"
+#include "bench_pc.h"
 #include "pc/devices/vga.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
@@ -13,12 +13,6 @@ namespace {
 
 constexpr std::uint16_t inputStatusPort = 0x3DA;
 constexpr std::uint8_t verticalRetrace = 0x08;
-
-void powerOnUnwatched() {
-    pc::attachHost(nullptr);
-    pc::setSpeed(pc::Speed::fast);
-    bios::powerOn();
-}
 
 void reportRates(benchmark::State& state, pc::Ticks start, double readsPerIteration) {
     state.counters["reads/s"] =
@@ -42,7 +36,7 @@ BENCHMARK(BM_StatusRegisterOfTheCard);
 
 // `in al, dx` in a loop: one port access each, and time skipped ahead where the answer cannot change.
 void BM_StatusPollLoop(benchmark::State& state) {
-    powerOnUnwatched();
+    bench::powerOnUnwatched();
     pc::Ticks start = pc::now();
     for (auto _ : state) benchmark::DoNotOptimize(pc::inPort(inputStatusPort));
     reportRates(state, start, 1);
@@ -52,7 +46,7 @@ BENCHMARK(BM_StatusPollLoop);
 // A read between writes to video memory, as a renderer that watches the raster does: every read is a
 // real one at a new moment.
 void BM_StatusReadsBetweenVideoWrites(benchmark::State& state) {
-    powerOnUnwatched();
+    bench::powerOnUnwatched();
     pc::Ticks start = pc::now();
     std::uint16_t offset = 0;
     for (auto _ : state) {
@@ -65,7 +59,7 @@ BENCHMARK(BM_StatusReadsBetweenVideoWrites);
 
 // The wait for the next vertical retrace: out of the one under way, then into the next.
 void BM_WaitForRetrace(benchmark::State& state) {
-    powerOnUnwatched();
+    bench::powerOnUnwatched();
     pc::Ticks start = pc::now();
     std::uint64_t reads = 0;
     for (auto _ : state) {

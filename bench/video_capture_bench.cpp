@@ -11,8 +11,8 @@
 #include <unistd.h>
 
 #include "ad_lines.h"
+#include "bench_pc.h"
 #include "bios/keyboard.h"
-#include "bios/power_on.h"
 #include "host/video_capture.h"
 #include "intro.h"
 #include "pc/devices/devices.h"
@@ -54,9 +54,7 @@ void BM_CaptureIntro(benchmark::State& state) {
             break;
         }
         CycleViewer viewer(*capture);
-        pc::attachHost(nullptr);
-        pc::setSpeed(pc::Speed::fast);
-        bios::powerOn();
+        bench::powerOnUnwatched();
         pc::opl2Port().addListener(capture.get());
         pc::attachHost(&viewer);
         const int code = runtime::runProgram(adintro::adintroProgram);

@@ -8,12 +8,11 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <ctime>
 #include <string>
 #include <thread>
 
+#include "bench_pc.h"
 #include "bios/bios.h"
-#include "bios/power_on.h"
 #include "host/front_end.h"
 #include "host/key_queue.h"
 #include "pc/devices/devices.h"
@@ -26,9 +25,7 @@ namespace {
 constexpr int seconds = 5;
 
 void windowFrames(benchmark::State& state, bool changing) {
-    pc::attachHost(nullptr);
-    pc::setSpeed(pc::Speed::fast);
-    bios::powerOn();
+    bench::powerOnUnwatched();
     bios::Regs r;
     r.ax = 0x0013;
     bios::int10(r);
@@ -43,25 +40,24 @@ void windowFrames(benchmark::State& state, bool changing) {
     std::uint8_t* screen = pc::memoryBase() + pc::linear(pc::graphicsSegment, 0);
     const int frames = int(seconds * framesPerSecond);
     host::KeyQueue typed;
-    double processor = 0, wall = 0;
-    for (auto _ : state) {
-        const std::clock_t cpuStart = std::clock();
-        const auto wallStart = std::chrono::steady_clock::now();
-        for (int f = 0; f < frames; ++f) {
-            // Every pixel new, as in the intro's zoom.
-            if (changing)
-                for (int i = 0; i < 64000; ++i) screen[i] = std::uint8_t(i + f);
-            window->present();
-            window->pollInput(typed);
-            std::this_thread::sleep_until(wallStart +
-                                          std::chrono::duration<double>((f + 1) / framesPerSecond));
-        }
-        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-        processor += double(std::clock() - cpuStart) / CLOCKS_PER_SEC;
-    }
+    bench::CoreUse core;
+    for (auto _ : state)
+        core.time([&] {
+            const auto wallStart = std::chrono::steady_clock::now();
+            for (int f = 0; f < frames; ++f) {
+                // Every pixel new, as in the intro's zoom.
+                if (changing)
+                    for (int i = 0; i < 64000; ++i) screen[i] = std::uint8_t(i + f);
+                window->present();
+                window->pollInput(typed);
+                std::this_thread::sleep_until(wallStart +
+                                              std::chrono::duration<double>((f + 1) / framesPerSecond));
+            }
+        });
     window->finish();
-    state.counters["core_share_percent"] = 100 * processor / wall;
-    state.counters["cpu_ms_per_frame"] = 1000 * processor / (double(frames) * double(state.iterations()));
+    state.counters["core_share_percent"] = core.sharePercent();
+    state.counters["cpu_ms_per_frame"] =
+        1000 * core.processor / (double(frames) * double(state.iterations()));
 }
 
 void BM_WindowFrames13h(benchmark::State& state) {

@@ -4,9 +4,7 @@
 source "$(dirname "$0")/lib.bash"
 
 if command -v tmux >/dev/null; then
-  socket="adintro-e2e-$$"
-  trap 'tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
-  tmux_() { tmux -L "$socket" -f /dev/null "$@"; }
+  tmux_server adintro-e2e
   # In realtime: the loop runs from about 1 s (after the fade-out) to the key at 4 s.
   cat >pane.sh <<SCRIPT
 "\$ADINTRO" --display=terminal --audio=none --keys='<wait:3>x' 2>"$work/stderr.txt"
@@ -17,7 +15,7 @@ SCRIPT
   tmux_ new-session -d -s e2e -x 120 -y 45 -e ADINTRO="$ADINTRO" "bash $work/pane.sh"
   sleep 2.5
   tmux_ capture-pane -p -t e2e >running.txt
-  timeout 60 tmux -L "$socket" -f /dev/null wait-for finished || fail "the intro did not end within 60 s"
+  tmux_finished 60 || fail "the intro did not end within 60 s"
   tmux_ capture-pane -p -t e2e >ended.txt
   halfBlocks=$(grep -o '▀' running.txt | wc -l)
   [ "$halfBlocks" -gt 2000 ] || fail "no mode-13h picture in half blocks while running: $(head -c 400 running.txt)"

@@ -7,6 +7,8 @@ cd "$work"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 expect_eq() { [ "$1" = "$2" ] || fail "$3: expected '$2', got '$1'"; }
 hex() { od -An -tx1 -v "$1" | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'; }
+# frames WAV: the samples of a 16-bit mono recording, after its 44-byte header.
+frames() { echo $(( ($(stat -c %s "$1") - 44) / 2 )); }
 
 # A tmux server of the script's own (tmux_ talks to it), killed at the end with the scratch directory.
 tmux_server() {
@@ -15,3 +17,5 @@ tmux_server() {
   trap 'tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
 }
 tmux_() { tmux -L "$socket" -f /dev/null "$@"; }
+# tmux_finished SECONDS: waits that long at most for the pane's script to signal "finished".
+tmux_finished() { timeout "$1" tmux -L "$socket" -f /dev/null wait-for finished; }

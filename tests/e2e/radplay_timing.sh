@@ -3,8 +3,6 @@
 source "$(dirname "$0")/rad_lib.bash"
 source "$(dirname "$0")/lib.bash"
 
-frames() { echo $(( ($(stat -c %s "$1") - 44) / 2 )); }
-
 # Speed 3. Pattern 0 stores lines 0, 2, 4 (F 05: from here on five ticks a line), 5 and 6, which breaks
 # (D 03) to line 3 of the next pattern; pattern 1 stores lines 0 and 2 (skipped by the break), 5 and 8,
 # which breaks to line 0. In ticks: 0, 6, 12, 17, 22 (the break line lasts 5 + 1), pattern 1's line 5 at
@@ -19,11 +17,9 @@ check() { # name, expected onsets, expected length in ticks from the first onset
   local got
   got=$(onsets "$name.wav" | tr '\n' ' ')
   expect_eq "${got% }" "$expected" "$name: onsets in ticks"
-  # The tune ends where its next line would be read; the recording goes on for the few ms that
-  # silencing the chip takes. The first onset is the first tick, within a tick of the start.
-  local length=$(frames "$name.wav")
-  local low=$(awk -v t="$ticks" -v s="$tick_seconds" 'BEGIN { printf "%d", t * s * 49716 }')
-  local high=$(awk -v t="$ticks" -v s="$tick_seconds" 'BEGIN { printf "%d", (t + 1) * s * 49716 + 0.03 * 49716 }')
+  # The tune ends where its next line would be read. The first onset is the first tick.
+  local length=$(frames "$name.wav") low high
+  read -r low high < <(tick_samples "$ticks")
   [ "$length" -ge "$low" ] && [ "$length" -le "$high" ] ||
     fail "$name: $length samples recorded, not $ticks ticks' worth ($low to $high)"
   echo "$name: onsets $got, $length samples"

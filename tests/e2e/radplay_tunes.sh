@@ -4,7 +4,6 @@ source "$(dirname "$0")/rad_lib.bash"
 source "$(dirname "$0")/lib.bash"
 
 apps="$TOOLS_DIR/../apps"
-frames() { echo $(( ($(stat -c %s "$1") - 44) / 2 )); }
 
 # A module's description from byte 18 to its first CR, LF or 0: the title, for a description in ASCII.
 description_line() {
@@ -18,11 +17,9 @@ check_tune() {
   title=$(description_line "$2")
   [ -n "$title" ] || fail "$1: no description to make a title from"
   expect_eq "$(cat out.txt)" "$title" "$1: title"
-  # The first tick comes within a tick of the start; the end adds the few ms of silencing the chip.
   local length low high
   length=$(frames "$1.wav")
-  low=$(awk -v t="$3" -v s="$tick_seconds" 'BEGIN { printf "%d", t * s * 49716 }')
-  high=$(awk -v t="$3" -v s="$tick_seconds" 'BEGIN { printf "%d", ((t + 1) * s + 0.03) * 49716 }')
+  read -r low high < <(tick_samples "$3")
   [ "$length" -ge "$low" ] && [ "$length" -le "$high" ] ||
     fail "$1: $length samples for two loops, not $3 ticks' worth ($low to $high)"
   echo "$1: $length samples, $(awk -v n="$length" 'BEGIN { printf "%.2f", n / 49716 }') s"

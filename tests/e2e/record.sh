@@ -5,7 +5,6 @@ source "$(dirname "$0")/lib.bash"
 
 u32() { od -An -tu4 -j "$2" -N 4 "$1" | tr -d ' '; }
 u16() { od -An -tu2 -j "$2" -N 2 "$1" | tr -d ' '; }
-frames() { echo $(( ($(stat -c %s "$1") - 44) / 2 )); }
 
 "$APPFORM" --display=none --speed=fast --record=a.wav --keys='<wait:1><Up><Enter>' >/dev/null \
   || fail "fast run"

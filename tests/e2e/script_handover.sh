@@ -29,7 +29,7 @@ done
 sleep 1.5
 tmux_ capture-pane -p -t e2e | grep -q '^exit=' && fail "the program ended when its script ran out"
 tmux_ send-keys -t e2e Down Down Enter
-timeout 20 tmux -L "$socket" -f /dev/null wait-for finished || fail "the program did not end within 20 s"
+tmux_finished 20 || fail "the program did not end within 20 s"
 tmux_ capture-pane -p -t e2e >screen.txt
 grep -q '^exit=0$' screen.txt || fail "exit code: $(grep exit= screen.txt)"
 [ ! -s stderr.txt ] || fail "stderr: $(cat stderr.txt)"

@@ -14,7 +14,7 @@ tmux -L "$socket" wait-for -S finished
 sleep 600
 SCRIPT
 tmux_ new-session -d -s e2e -x 100 -y 55 -e APPFORM="$APPFORM" "bash $work/pane.sh"
-timeout 120 tmux -L "$socket" -f /dev/null wait-for finished || fail "the program did not end within 120 s"
+tmux_finished 120 || fail "the program did not end within 120 s"
 
 tmux_ capture-pane -p -t e2e >screen.txt
 tmux_ capture-pane -p -e -t e2e >screen-colours.txt

@@ -31,7 +31,7 @@ tmux_ paste-buffer -p -t e2e
 tmux_ send-keys -t e2e -l cc
 tmux_ send-keys -t e2e -l $'Real\rme\rC\rYNY12'
 tmux_ send-keys -t e2e Down Down Down Enter
-timeout 20 tmux -L "$socket" -f /dev/null wait-for finished || fail "the program did not end within 20 s"
+tmux_finished 20 || fail "the program did not end within 20 s"
 tmux_ capture-pane -p -t e2e >screen.txt
 
 grep -q '^exit=0$' screen.txt || fail "exit code: $(grep exit= screen.txt)"

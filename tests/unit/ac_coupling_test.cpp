@@ -2,7 +2,6 @@
 // that the host makes of its sound, so that a level the chip holds decays to silence.
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <numbers>
 #include <vector>
 
@@ -115,8 +114,7 @@ TEST_F(CardOutputTest, ALevelTheChipHoldsDecaysToSilenceInTheRecording) {
     EXPECT_TRUE(std::all_of(raw.samples.begin() + std::ptrdiff_t(silencedAt) + 8, raw.samples.end(),
                             [&](std::int16_t s) { return s == held; }));
 
-    std::ifstream file("card.wav", std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string bytes = contents("card.wav");
     ASSERT_EQ(bytes.size(), 44 + 2 * raw.samples.size());
     auto recorded = [&](std::size_t i) {
         return std::int16_t(std::uint8_t(bytes[44 + 2 * i]) | std::uint8_t(bytes[45 + 2 * i]) << 8);

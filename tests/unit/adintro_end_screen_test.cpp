@@ -1,49 +1,28 @@
 // The intro's end picture: its crunched encoding (length, rows, cells per row, codes) and what it shows
 // once decoded into the text framebuffer over the blanks a mode change leaves.
-#include <gtest/gtest.h>
-
 #include <cctype>
 #include <string>
 #include <vector>
 
 #include "ad_lines.h"
-#include "bios/power_on.h"
+#include "crunched_walk.h"
 #include "end_screen.h"
 #include "pc/pc.h"
+#include "pc_fixture.h"
 #include "screen/uncrunch.h"
 
 namespace {
 
 constexpr int rows = 23;
 
-// Cells each row receives, and the codes used, walking the block as the decoder does.
-struct Walk {
-    std::vector<int> cellsInRow{0};
-    std::vector<std::uint8_t> codes;
-};
-
-Walk walk() {
-    Walk w;
-    const std::uint8_t* b = adintro::endScreen;
-    for (std::size_t i = 0; i < sizeof adintro::endScreen; ++i) {
-        const std::uint8_t code = b[i];
-        if (code < 0x20) w.codes.push_back(code);
-        if (code >= 0x20) {
-            ++w.cellsInRow.back();
-        } else if (code == crunchNewLine) {
-            w.cellsInRow.push_back(0);
-        } else if (code == crunchSpaceRun || code == crunchCharRun) {
-            w.cellsInRow.back() += b[i + 1] + 1;
-            i += code == crunchSpaceRun ? 1 : 2;
-        }
-    }
-    w.cellsInRow.pop_back(); // after the last new line
-    return w;
+// The end picture's codes walked as the decoder reads them.
+CrunchedWalk walk() {
+    return walkCrunched(crunchedScreen(adintro::endScreen));
 }
 
 TEST(EndScreen, EncodingHasItsLengthAndRows) {
     EXPECT_EQ(sizeof adintro::endScreen, 1631u);
-    const Walk w = walk();
+    const CrunchedWalk w = walk();
     ASSERT_EQ(w.cellsInRow.size(), std::size_t(rows));
     int shortest = 80, longest = 0;
     for (int cells : w.cellsInRow) shortest = std::min(shortest, cells), longest = std::max(longest, cells);
@@ -55,22 +34,15 @@ TEST(EndScreen, EncodingHasItsLengthAndRows) {
     for (std::uint8_t code : w.codes) EXPECT_LT(code, crunchBlink) << int(code);
 }
 
-class EndScreenShown : public ::testing::Test {
+class EndScreenShown : public PcTest {
   protected:
     std::vector<int> cellsInRow = walk().cellsInRow;
 
     void SetUp() override {
-        bios::powerOn(); // mode 3: blanks, light grey on black
+        PcTest::SetUp(); // mode 3: blanks, light grey on black
         uncrunchScreen(crunchedScreen(adintro::endScreen), {0, pc::colourTextSegment});
     }
-    static std::uint8_t character(int column, int row) {
-        return pc::peekByte(pc::colourTextSegment, std::uint16_t((row * 80 + column) * 2));
-    }
-    static std::string rowText(int row) {
-        std::string s;
-        for (int c = 0; c < 80; ++c) s += char(character(c, row));
-        return s;
-    }
+    static std::uint8_t character(int column, int row) { return std::uint8_t(cell(column, row)); }
     // Where `text` stands in rows [top, bottom) and columns [left, right); {-1, -1} if it does not.
     static std::pair<int, int> find(const std::string& text, int top, int bottom, int left, int right) {
         for (int row = top; row < bottom; ++row) {
@@ -160,8 +132,7 @@ TEST_F(EndScreenShown, RowsEndAtTheirLastNonBlankAndTheRestKeepsTheModesBlanks) 
             EXPECT_NE(character(cells - 1, row), ' ') << "row " << row;
         }
         for (int column = cells; column < 80; ++column)
-            ASSERT_EQ(pc::peekWord(pc::colourTextSegment, std::uint16_t((row * 80 + column) * 2)), 0x0720)
-                << "row " << row << ", column " << column;
+            ASSERT_EQ(cell(column, row), 0x0720) << "row " << row << ", column " << column;
     }
 }
 

@@ -29,18 +29,25 @@ class PatientApplicant : public pc::Host {
     }
 };
 
-class AppformMusicTest : public PcTest {};
+// The form program started afresh with the applicant at the keyboard and the port trace on.
+class AppformMusicTest : public PcTest {
+  protected:
+    PatientApplicant applicant;
+    std::vector<pc::PortAccess> trace;
+
+    void startWithPatience(double seconds) {
+        applicant.patience = seconds;
+        pc::attachHost(&applicant);
+        bios::powerOn();
+        appform::exitRequested = false;
+        appform::menuAction = appform::actionSelect;
+        pc::tracePorts(&trace);
+    }
+};
 
 TEST_F(AppformMusicTest, TheTunePlaysFromStartUpToShutDown) {
-    PatientApplicant applicant;
-    applicant.patience = 8;
-    pc::attachHost(&applicant);
-    bios::powerOn();
-    appform::exitRequested = false;
-    appform::menuAction = appform::actionSelect;
+    startWithPatience(8);
     const pc::FarAddress biosTimer = pc::getVector(8);
-    std::vector<pc::PortAccess> trace;
-    pc::tracePorts(&trace);
 
     EXPECT_EQ(runtime::runProgram(appform::appformProgram), 0);
 
@@ -79,14 +86,7 @@ TEST_F(AppformMusicTest, TheTunePlaysFromStartUpToShutDown) {
 // The tune's patterns each break on line 29 at speed 6: 30 lines of 6 ticks, the last one 7, 181 ticks
 // in all. Every note starts on a line's first tick, counted in timer interrupts from the first note.
 TEST_F(AppformMusicTest, NotesStartOnTheLineGrid) {
-    PatientApplicant applicant;
-    applicant.patience = 10;
-    pc::attachHost(&applicant);
-    bios::powerOn();
-    appform::exitRequested = false;
-    appform::menuAction = appform::actionSelect;
-    std::vector<pc::PortAccess> trace;
-    pc::tracePorts(&trace);
+    startWithPatience(10);
     EXPECT_EQ(runtime::runProgram(appform::appformProgram), 0);
 
     // Every interrupt ends with exactly one end-of-interrupt, the player's or the BIOS's: the count of

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bios/power_on.h"
+#include "crunched_walk.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
 #include "screen/uncrunch.h"
@@ -53,44 +54,12 @@ void PrintTo(const Block& b, std::ostream* out) {
 
 // ---- the encoding ----------------------------------------------------------------------------------------
 
-// Walks the codes of a block: the cells each row receives, and what codes it uses.
-struct Walk {
-    std::vector<int> cellsInRow{0};
-    int newLines = 0;
-    std::set<std::uint8_t> codes;
-    bool endsOnCodeBoundary = true;
-};
-
-Walk walk(CrunchedScreen s) {
-    Walk w;
-    for (std::size_t i = 0; i < s.length; ++i) {
-        const std::uint8_t code = s.bytes[i];
-        if (code < 0x20) w.codes.insert(code);
-        if (code >= 0x20) {
-            ++w.cellsInRow.back();
-        } else if (code == 0x18) {
-            ++w.newLines;
-            w.cellsInRow.push_back(0);
-        } else if (code == 0x19 || code == 0x1A) {
-            const std::size_t operands = code == 0x19 ? 1 : 2;
-            if (i + operands >= s.length) {
-                w.endsOnCodeBoundary = false;
-                break;
-            }
-            w.cellsInRow.back() += s.bytes[i + 1] + 1;
-            i += operands;
-        }
-    }
-    w.cellsInRow.pop_back(); // what follows the last new line
-    return w;
-}
-
 class CrunchedBlock : public ::testing::TestWithParam<Block> {};
 
 TEST_P(CrunchedBlock, HasItsLengthRowsAndCellsPerRow) {
     const Block& b = GetParam();
     EXPECT_EQ(b.screen.length, b.length);
-    const Walk w = walk(b.screen);
+    const CrunchedWalk w = walkCrunched(b.screen);
     EXPECT_TRUE(w.endsOnCodeBoundary);
     EXPECT_EQ(w.newLines, 50);
     ASSERT_EQ(w.cellsInRow.size(), 50u);
@@ -102,7 +71,7 @@ TEST_P(CrunchedBlock, BeginsWithColourCodesEndsWithANewLineAndUsesNoBlinkOrIdleC
     EXPECT_LT(b.screen.bytes[0], 0x18);
     EXPECT_LT(b.screen.bytes[1], 0x18);
     EXPECT_EQ(b.screen.bytes[b.length - 1], 0x18);
-    const Walk w = walk(b.screen);
+    const CrunchedWalk w = walkCrunched(b.screen);
     for (std::uint8_t code : w.codes) EXPECT_LT(code, 0x1B) << "code " << int(code);
 }
 

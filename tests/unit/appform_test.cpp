@@ -136,9 +136,7 @@ TEST_F(AppformTest, BackspaceShowsASpaceWhereTheFormHadItsDot) {
     EXPECT_EQ(answer.str(), "a\r");
     EXPECT_EQ(cell(10, 20), 0x0761); // echoed in the console's colours (light grey on black)
     EXPECT_EQ(cell(11, 20), 0x0720); // Enter echoed there only returned the cursor to the left edge
-    bios::Regs r;
-    r.setAh(0x03);
-    bios::int10(r);
+    const bios::Regs r = call10(0x0300);
     EXPECT_EQ(r.dx, 20 << 8);
 }
 
@@ -199,9 +197,7 @@ TEST_F(AppformTest, ExitLeavesTheCreditLine) {
     EXPECT_EQ(bios::bda::readByte(bios::bda::rowsMinusOne), 24);
     EXPECT_EQ(rowText(0, 0, 11), "VyO appform");
     EXPECT_EQ(cell(0, 0) >> 8, 0x07);
-    bios::Regs r;
-    r.setAh(0x03);
-    bios::int10(r);
+    const bios::Regs r = call10(0x0300);
     EXPECT_EQ(r.dx, 0x0100);
     EXPECT_EQ(r.cx & 0x2000, 0);
     EXPECT_EQ(pc::vga().dac[7], (pc::Rgb6{0x2A, 0x2A, 0x2A})); // faded in

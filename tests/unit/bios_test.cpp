@@ -8,16 +8,6 @@ namespace {
 
 using BiosTest = PcTest;
 
-bios::Regs call10(std::uint16_t ax, std::uint16_t bx = 0, std::uint16_t cx = 0, std::uint16_t dx = 0) {
-    bios::Regs r;
-    r.ax = ax;
-    r.bx = bx;
-    r.cx = cx;
-    r.dx = dx;
-    bios::int10(r);
-    return r;
-}
-
 TEST_F(BiosTest, ModeThreeAsTheBiosLeavesIt) {
     pc::storeWord(pc::colourTextSegment, 0, 0x1E41);
     call10(0x0003);

@@ -6,6 +6,7 @@
 #include "host/options.h"
 #include "host/run.h"
 #include "host/text_screen_out.h"
+#include "host/video_capture.h"
 #include "pc_fixture.h"
 #include "runtime/runtime.h"
 
@@ -79,6 +80,29 @@ TEST(HostOptionsTest, NumbersWithinTheirRange) {
     EXPECT_EQ(host::numberWithin("86400", 0, host::longestSeconds), 86400.0);
     for (const char* bad : {"", "-1", "10.5", "1e9", "nan", "inf", "-inf", "1x", " 1", "0x10"})
         EXPECT_EQ(host::numberWithin(bad, 0, 10), std::nullopt) << bad;
+}
+
+TEST(VideoOptionsTest, FormatByNameAndSizeAsWxH) {
+    auto good = parse({"--video=Intro.MKV", "--video-size=640x480"});
+    ASSERT_EQ(good.error, "");
+    EXPECT_EQ(good.options.video, "Intro.MKV");
+    EXPECT_EQ(good.options.videoSize, (host::VideoSize{640, 480}));
+    EXPECT_EQ(parse({"--video=a.mp4"}).options.videoSize, std::nullopt);
+    EXPECT_EQ(host::videoFormatOf("a.mp4"), host::VideoFormat::mp4);
+    EXPECT_EQ(host::videoFormatOf("dir.mkv/a.mkv"), host::VideoFormat::matroska);
+    EXPECT_EQ(parse({"--video", "a.mkv", "--video-size", "320x240"}).options.videoSize,
+              (host::VideoSize{320, 240}));
+    EXPECT_EQ(parse({"--video="}).error, "--video needs a value, not an empty one");
+    for (const char* bad : {"--video=a.avi", "--video=mkv", "--video=.mkv", "--video=a.mkv.part"}) {
+        const std::string error = parse({bad}).error;
+        EXPECT_NE(error.find("--video takes"), std::string::npos) << bad << ": " << error;
+    }
+    for (const char* bad : {"--video-size=640", "--video-size=640x", "--video-size=x480",
+                            "--video-size=641x480", "--video-size=8x8", "--video-size=16384x960",
+                            "--video-size=640x480x2", "--video-size=-640x480", "--video-size=640X480"}) {
+        const std::string error = parse({bad}).error;
+        EXPECT_NE(error.find("--video-size takes"), std::string::npos) << bad << ": " << error;
+    }
 }
 
 TEST(KeyScriptTest, ItemsInOrder) {
@@ -169,9 +193,7 @@ TEST(VerboseTest, ReportsWhatThePcDoesNotModel) {
     auto touchUnmodelled = [] {
         for (int i = 0; i < 3; ++i) pc::inPort(0x201); // a game port
         pc::outPort(0x43, 0xB6);                       // the speaker's timer channel
-        bios::Regs r;
-        r.ax = 0x4F02; // a VESA mode set
-        bios::int10(r);
+        call10(0x4F02);                                // a VESA mode set
         runtime::halt(4);
     };
     auto run = [&](std::vector<std::string> args) {

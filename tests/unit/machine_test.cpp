@@ -5,7 +5,6 @@
 #include <thread>
 
 #include "bios/bios.h"
-#include "bios/data_area.h"
 #include "bios/power_on.h"
 #include "pc/devices/devices.h"
 #include "pc/devices/opl2_port.h"
@@ -16,11 +15,6 @@
 namespace {
 
 using pc::Ticks;
-
-std::uint32_t biosTicks() {
-    return bios::bda::readWord(bios::bda::timerTicks) |
-           std::uint32_t(bios::bda::readWord(bios::bda::timerTicks + 2)) << 16;
-}
 
 using MachineTest = PcTest;
 
@@ -124,11 +118,7 @@ TEST_F(MachineTest, StatusReadsAgreeWithTheRasterWorkedOutAfresh) {
     std::uint32_t seed = 7;
     for (int round = 0; round < 2000; ++round) {
         seed = seed * 1103515245u + 12345u;
-        if (round % 100 == 99) {
-            bios::Regs r;
-            r.ax = round % 200 == 99 ? 0x0013 : 0x0003;
-            bios::int10(r);
-        }
+        if (round % 100 == 99) call10(round % 200 == 99 ? 0x0013 : 0x0003);
         switch (seed >> 16 & 3) {
         case 0: pc::idleUntil(pc::now() + (seed >> 20) % 5000); break;
         case 1: pc::pokeVideoByte(pc::graphicsSegment, 0, 0); break;

@@ -15,10 +15,6 @@ std::vector<std::uint8_t> fastTune() {
     return b.build();
 }
 
-// The BIOS's count of timer ticks at 0040:006C.
-std::uint32_t biosTicks() {
-    return pc::peekWord(0x40, 0x6C) | std::uint32_t(pc::peekWord(0x40, 0x6E)) << 16;
-}
 int biosTicksDuring(double seconds) {
     std::uint32_t before = biosTicks();
     pc::idleUntil(pc::now() + pc::ticksFromSeconds(seconds));

@@ -10,10 +10,29 @@
 #include <string_view>
 #include <unistd.h>
 
+#include "bios/bios.h"
+#include "bios/data_area.h"
 #include "bios/keyboard.h"
 #include "bios/power_on.h"
 #include "pc/devices/vga.h"
 #include "pc/machine.h"
+
+// INT 10h with the registers a video call takes; what the BIOS gives back.
+inline bios::Regs call10(std::uint16_t ax, std::uint16_t bx = 0, std::uint16_t cx = 0, std::uint16_t dx = 0) {
+    bios::Regs r;
+    r.ax = ax;
+    r.bx = bx;
+    r.cx = cx;
+    r.dx = dx;
+    bios::int10(r);
+    return r;
+}
+
+// The BIOS's count of timer ticks since midnight, the dword in its data area.
+inline std::uint32_t biosTicks() {
+    return bios::bda::readWord(bios::bda::timerTicks) |
+           std::uint32_t(bios::bda::readWord(bios::bda::timerTicks + 2)) << 16;
+}
 
 class QueuedKeys : public pc::Host {
   public:

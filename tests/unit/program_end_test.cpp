@@ -3,7 +3,6 @@
 // the runtime's rules give, the whole exit chain run, the interrupt flag set, nothing left in service at
 // the interrupt controller, and interrupts and events delivered as before.
 #include "bios/bios.h"
-#include "bios/data_area.h"
 #include "bios/keyboard.h"
 #include "pc/devices/devices.h"
 #include "pc_fixture.h"
@@ -12,11 +11,6 @@
 namespace {
 
 using pc::Ticks;
-
-std::uint32_t biosTicks() {
-    return bios::bda::readWord(bios::bda::timerTicks) |
-           std::uint32_t(bios::bda::readWord(bios::bda::timerTicks + 2)) << 16;
-}
 
 // What an exit procedure saw when it ran.
 struct ExitSeen {

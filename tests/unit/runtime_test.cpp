@@ -56,9 +56,7 @@ TEST_F(RuntimeTest, ColourRules) {
 
 TEST_F(RuntimeTest, WritesAtTheCursorWithControlCharacters) {
     runtime::runProgram([] {
-        bios::Regs r;
-        r.ax = 0x0003;
-        bios::int10(r);
+        call10(0x0003);
         runtime::textColour(14);
         runtime::write("ab\bc\rZ");
         runtime::writeln();
@@ -69,23 +67,16 @@ TEST_F(RuntimeTest, WritesAtTheCursorWithControlCharacters) {
     EXPECT_EQ(cell(0, 0) >> 8, 0x0E);
     EXPECT_EQ(rowText(1), std::string(80, 'w'));
     EXPECT_EQ(rowText(2, 0, 2), "w ");
-    bios::Regs r;
-    r.setAh(0x03);
-    bios::int10(r);
+    const bios::Regs r = call10(0x0300);
     EXPECT_EQ(r.dx, 0x0201); // the BIOS cursor follows the output
     EXPECT_EQ(host.bells, 1);
 }
 
 TEST_F(RuntimeTest, LineFeedAtTheBottomScrollsTheWindow) {
     runtime::runProgram([] {
-        bios::Regs r;
-        r.ax = 0x0003;
-        bios::int10(r);
+        call10(0x0003);
         runtime::write("top");
-        r = {};
-        r.setAh(0x02);
-        r.dx = 0x1800; // row 24
-        bios::int10(r);
+        call10(0x0200, 0, 0, 0x1800); // row 24
         runtime::textBackground(1);
         runtime::write("last\n");
     });

@@ -110,9 +110,7 @@ TEST_F(ScreenTest, HideAndShowKeepTheCursorLines) {
     screen::setTextMode(259);
     screen::hideCursor();
     screen::hideCursor();
-    bios::Regs r;
-    r.setAh(0x03);
-    bios::int10(r);
+    const bios::Regs r = call10(0x0300);
     EXPECT_EQ(r.cx, 0x2607);
     EXPECT_GT(pc::vga().crtc[0x0A], pc::vga().crtc[0x0B]); // not shown
     screen::showCursor();
@@ -123,9 +121,7 @@ TEST_F(ScreenTest, HideAndShowKeepTheCursorLines) {
 TEST_F(ScreenTest, SetCursorPosTakesColumnThenRow) {
     screen::setTextMode(259);
     screen::setCursorPos(30, 35);
-    bios::Regs r;
-    r.setAh(0x03);
-    bios::int10(r);
+    const bios::Regs r = call10(0x0300);
     EXPECT_EQ(r.dh(), 35);
     EXPECT_EQ(r.dl(), 30);
 }
@@ -138,9 +134,7 @@ TEST_F(ScreenTest, EveryModeFrom256OnIsEightyByFifty) {
         EXPECT_EQ(bios::bda::readByte(bios::bda::videoMode), 3);
         EXPECT_EQ(cell(0, 0), 0x0720);
         EXPECT_EQ(pc::vga().characterHeight(), 8);
-        bios::Regs r;
-        r.setAh(0x03);
-        bios::int10(r);
+        const bios::Regs r = call10(0x0300);
         EXPECT_EQ(r.dx, 0); // cursor visible at the top left
         EXPECT_EQ(r.cx & 0x2000, 0);
     }

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "bios/bios.h"
 #include "bios/cp437.h"
 #include "host/terminal.h"
 #include "host/text_screen_out.h"
@@ -32,20 +31,11 @@ void setDac(std::uint8_t index, pc::Rgb6 colour) {
     pc::outPort(0x3C9, colour.blue);
 }
 
-bios::Regs call10(std::uint16_t ax, std::uint16_t bx = 0, std::uint16_t dx = 0) {
-    bios::Regs r;
-    r.ax = ax;
-    r.bx = bx;
-    r.dx = dx;
-    bios::int10(r);
-    return r;
-}
-
 using TextScreenTest = PcTest;
 
 TEST_F(TextScreenTest, ReadsCellsCursorAndTheDacAsItIsNow) {
     pc::storeWord(pc::colourTextSegment, (2 * 80 + 3) * 2, 0x1F41); // 'A', white on blue, row 2 column 3
-    call10(0x0200, 0, 0x0A14);                                      // cursor to row 10, column 20
+    call10(0x0200, 0, 0, 0x0A14);                                   // cursor to row 10, column 20
     pc::TextScreen s = pc::textScreenOf(pc::vga(), pc::memoryBase(), 0x10);
     EXPECT_EQ(s.rows, 25);
     EXPECT_EQ(s.characterHeight, 16);
@@ -136,7 +126,7 @@ TEST_P(TextViewsAgree, WhereverTheScreenStarts) {
         pc::storeWord(pc::colourTextSegment, std::uint16_t(startByte + (c.row * 80 + c.column) * 2),
                       std::uint16_t(c.code | c.attribute << 8));
     // The cursor through the BIOS, on the active page: the CRTC's start may leave the page behind.
-    call10(0x0200, std::uint16_t((byPageSelect ? 1 : 0) << 8), 0x2D28); // row 45, column 40
+    call10(0x0200, std::uint16_t((byPageSelect ? 1 : 0) << 8), 0, 0x2D28); // row 45, column 40
     const int cursorFromStart = 45 * 80 + 40 + (byPageSelect ? 0x1020 : 0) - startByte / 2;
     const int cursorRow = cursorFromStart / 80, cursorColumn = cursorFromStart % 80;
     setDac(62, pc::Rgb6{0x30, 0x20, 0x10}); // text colour 14 (palette register 3Eh) mid-fade

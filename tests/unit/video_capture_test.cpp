@@ -6,8 +6,6 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -26,6 +24,7 @@ extern "C" {
 #include "pc/devices/opl2_port.h"
 #include "pc/devices/vga.h"
 #include "pc/machine.h"
+#include "pc_fixture.h"
 #include "program.h"
 #include "runtime/runtime.h"
 
@@ -133,26 +132,17 @@ Decoded decode(const std::string& path) {
     return result;
 }
 
-std::vector<std::int16_t> wavSamples(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
-    std::vector<std::int16_t> samples((bytes.size() - 44) / 2);
-    std::memcpy(samples.data(), bytes.data() + 44, samples.size() * 2);
-    return samples;
-}
-
-// A scratch directory of the test's own.
-class VideoCaptureTest : public ::testing::Test {
+// The captures and recordings go to the test's scratch directory, named by their whole path.
+class VideoCaptureTest : public ScratchDirectoryTest {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("vyo_video_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
+    std::string path(const char* name) const { return (directory / name).string(); }
+    // The samples of a recording there, after its 44-byte header.
+    std::vector<std::int16_t> wavSamples(const char* name) const {
+        const std::string bytes = contents(path(name));
+        std::vector<std::int16_t> samples((bytes.size() - 44) / 2);
+        std::memcpy(samples.data(), bytes.data() + 44, samples.size() * 2);
+        return samples;
     }
-    void TearDown() override { fs::remove_all(dir_); }
-    std::string path(const char* name) const { return (dir_ / name).string(); }
-
-    fs::path dir_;
 };
 
 // ---- the intro, frame by frame ---------------------------------------------------------------------
@@ -248,8 +238,8 @@ TEST_F(VideoCaptureTest, IntroFramesAreTheRetracesAndTheSoundIsTheRecording) {
 
     // The sound track is --record's, sample for sample, starting at the run's start.
     EXPECT_EQ(d.firstSoundSeconds, 0.0);
-    EXPECT_TRUE(d.samples16 == wavSamples(path("intro.wav")))
-        << d.samples16.size() << " samples against " << wavSamples(path("intro.wav")).size();
+    EXPECT_TRUE(d.samples16 == wavSamples("intro.wav"))
+        << d.samples16.size() << " samples against " << wavSamples("intro.wav").size();
 }
 
 // ---- through the host, as the programs run ------------------------------------------------------
@@ -278,9 +268,7 @@ TEST_F(VideoCaptureTest, FastAndRealtimeCapturesAreTheSameBytes) {
     fast.record = path("fast.wav");
     ASSERT_EQ(runForm(fast), 0);
     ASSERT_EQ(runForm(formRun(path("realtime.mkv"), pc::Speed::realtime, formKeys)), 0);
-    std::ifstream a(path("fast.mkv"), std::ios::binary), b(path("realtime.mkv"), std::ios::binary);
-    const std::string fastBytes((std::istreambuf_iterator<char>(a)), {});
-    const std::string realtimeBytes((std::istreambuf_iterator<char>(b)), {});
+    const std::string fastBytes = contents(path("fast.mkv")), realtimeBytes = contents(path("realtime.mkv"));
     EXPECT_GT(fastBytes.size(), 10'000u);
     EXPECT_TRUE(fastBytes == realtimeBytes) << fastBytes.size() << " bytes against " << realtimeBytes.size();
 
@@ -289,7 +277,7 @@ TEST_F(VideoCaptureTest, FastAndRealtimeCapturesAreTheSameBytes) {
     EXPECT_EQ(d.height, 400);
     EXPECT_EQ(av_cmp_q(d.sampleAspect, AVRational{20, 27}), 0) << "720 x 400 shown 4:3";
     EXPECT_NEAR(double(d.frames.size()), d.duration * refreshHz, 1.0);
-    EXPECT_TRUE(d.samples16 == wavSamples(path("fast.wav")));
+    EXPECT_TRUE(d.samples16 == wavSamples("fast.wav"));
 }
 
 // A <shot:> of a screen that stands still is the capture's frame of the same moment, pixel for pixel.
@@ -324,8 +312,7 @@ TEST_F(VideoCaptureTest, Mp4IsH264AndAacAtTheRightLengthAndSizesAreKept) {
     EXPECT_NEAR(mp4.duration, mkv.duration, 0.015);
     EXPECT_NEAR(double(mp4.samples) / 48000, mkv.duration, 0.03); // the encoder's last frame padded
     // Browsers start playing before the end arrives: the index (moov) comes before the media (mdat).
-    std::ifstream in(path("form.mp4"), std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    const std::string bytes = contents(path("form.mp4"));
     EXPECT_LT(bytes.find("moov"), bytes.find("mdat"));
 }
 
@@ -351,35 +338,6 @@ TEST_F(VideoCaptureTest, SoundOnlyProgramRefusesVideo) {
     EXPECT_EQ(host::runOnPc(o, {"radplay", "a player", false}, [] {}), 2);
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("radplay: --video"), std::string::npos);
     EXPECT_FALSE(fs::exists(path("tune.mkv")));
-}
-
-host::ParseResult parse(std::vector<std::string> args) {
-    std::vector<char*> argv = {const_cast<char*>("adintro")};
-    for (auto& a : args) argv.push_back(a.data());
-    return host::parseOptions(int(argv.size()), argv.data());
-}
-
-TEST(VideoOptionsTest, FormatByNameAndSizeAsWxH) {
-    auto good = parse({"--video=Intro.MKV", "--video-size=640x480"});
-    ASSERT_EQ(good.error, "");
-    EXPECT_EQ(good.options.video, "Intro.MKV");
-    EXPECT_EQ(good.options.videoSize, (host::VideoSize{640, 480}));
-    EXPECT_EQ(parse({"--video=a.mp4"}).options.videoSize, std::nullopt);
-    EXPECT_EQ(host::videoFormatOf("a.mp4"), host::VideoFormat::mp4);
-    EXPECT_EQ(host::videoFormatOf("dir.mkv/a.mkv"), host::VideoFormat::matroska);
-    EXPECT_EQ(parse({"--video", "a.mkv", "--video-size", "320x240"}).options.videoSize,
-              (host::VideoSize{320, 240}));
-    EXPECT_EQ(parse({"--video="}).error, "--video needs a value, not an empty one");
-    for (const char* bad : {"--video=a.avi", "--video=mkv", "--video=.mkv", "--video=a.mkv.part"}) {
-        const std::string error = parse({bad}).error;
-        EXPECT_NE(error.find("--video takes"), std::string::npos) << bad << ": " << error;
-    }
-    for (const char* bad : {"--video-size=640", "--video-size=640x", "--video-size=x480",
-                            "--video-size=641x480", "--video-size=8x8", "--video-size=16384x960",
-                            "--video-size=640x480x2", "--video-size=-640x480", "--video-size=640X480"}) {
-        const std::string error = parse({bad}).error;
-        EXPECT_NE(error.find("--video-size takes"), std::string::npos) << bad << ": " << error;
-    }
 }
 
 } // namespace
