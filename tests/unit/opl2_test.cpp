@@ -214,6 +214,26 @@ TEST(Opl2, KeyScaleLevelAttenuatesByOctave) {
     }
 }
 
+TEST(Opl2, LateWritesReachTheSlotsThatReadLater) {
+    // A write late in the frame the chip computes next (clock 71 of it, told as -1) misses the slots
+    // that have already read it this sample: the result is the same as writing it at the start of the
+    // next one. Told at the frame's start (-72) it reaches them.
+    pc::Opl2 early, late, next;
+    for (auto* chip : {&early, &late, &next}) play(*chip, sineNote(363, 4), 500);
+    early.write(0x23, 0x22, -72);
+    late.write(0x23, 0x22, -1);
+    early.nextSample();
+    const auto b = late.nextSample(), c = next.nextSample();
+    next.write(0x23, 0x22, -72);
+    EXPECT_EQ(b, c);
+    std::vector<std::int16_t> lateRest(500), nextRest(500), earlyRest(500);
+    late.generate(lateRest.data(), 500);
+    next.generate(nextRest.data(), 500);
+    early.generate(earlyRest.data(), 500);
+    EXPECT_EQ(lateRest, nextRest);
+    EXPECT_NE(earlyRest, nextRest);
+}
+
 TEST(Opl2Script, MalformedScriptsNameTheLine) {
     struct Case {
         const char* text;
