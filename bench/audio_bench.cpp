@@ -6,7 +6,7 @@
 #include <numbers>
 #include <vector>
 
-#include "host/audio.h"
+#include "host/audio/audio.h"
 #include "pc/devices/opl2.h"
 
 namespace {

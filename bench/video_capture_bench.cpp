@@ -13,7 +13,7 @@
 #include "ad_lines.h"
 #include "bench_pc.h"
 #include "bios/keyboard.h"
-#include "host/video_capture.h"
+#include "host/video/video_capture.h"
 #include "intro.h"
 #include "pc/devices/devices.h"
 #include "pc/devices/opl2_port.h"
@@ -47,12 +47,12 @@ void BM_CaptureIntro(benchmark::State& state) {
             .string();
     double emulated = 0;
     for (auto _ : state) {
-        std::string error;
-        auto capture = host::VideoCapture::open(path, std::nullopt, {320, 200}, &error);
-        if (!capture) {
-            state.SkipWithError(error.c_str());
+        auto opened = host::VideoCapture::open(path, std::nullopt, {320, 200});
+        if (!opened) {
+            state.SkipWithError(opened.reason().c_str());
             break;
         }
+        auto& capture = *opened;
         CycleViewer viewer(*capture);
         bench::powerOnUnwatched();
         pc::opl2Port().addListener(capture.get());
@@ -61,7 +61,7 @@ void BM_CaptureIntro(benchmark::State& state) {
         pc::attachHost(nullptr);
         pc::opl2Port().catchUp(pc::now());
         pc::opl2Port().removeListener(capture.get());
-        if (!capture->finish(&error)) state.SkipWithError(error.c_str());
+        if (host::Status done = capture->finish(); !done) state.SkipWithError(done.reason().c_str());
         if (code != 0) state.SkipWithError("the intro did not end with exit code 0");
         emulated += pc::secondsFromTicks(pc::now());
     }

@@ -13,8 +13,8 @@
 
 #include "bench_pc.h"
 #include "bios/bios.h"
-#include "host/front_end.h"
-#include "host/key_queue.h"
+#include "host/core/key_queue.h"
+#include "host/window/window.h"
 #include "pc/devices/devices.h"
 #include "pc/devices/vga.h"
 #include "pc/machine.h"
@@ -29,12 +29,12 @@ void windowFrames(benchmark::State& state, bool changing) {
     bios::Regs r;
     r.ax = 0x0013;
     bios::int10(r);
-    std::string error;
-    auto window = host::openWindow("window_bench", &error);
-    if (!window) {
-        state.SkipWithError(("no window: " + error).c_str());
+    host::OpenedFrontEnd opened = host::openWindow("window_bench");
+    if (!opened) {
+        state.SkipWithError(("no window: " + opened.reason()).c_str());
         return;
     }
+    auto& window = *opened;
     const pc::RasterTiming& timing = pc::vga().timing; // the mode's refresh, as the VGA keeps it
     const double framesPerSecond = double(timing.dotClockHz) / double(timing.dotsPerFrame());
     std::uint8_t* screen = pc::memoryBase() + pc::linear(pc::graphicsSegment, 0);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bios/power_on.h"
-#include "host/png.h"
+#include "host/png/png.h"
 #include "pc/devices/devices.h"
 #include "pc/devices/vga_render.h"
 #include "pc/machine.h"
@@ -93,9 +93,8 @@ int main(int argc, char** argv) {
                      screen.height, screenWidth, screenHeight);
         return 1;
     }
-    std::string error;
-    if (!host::writePng(argv[2], drawIcon(screen, int(size)), &error)) {
-        std::fprintf(stderr, "logo_icon: %s\n", error.c_str());
+    if (host::Status written = host::writePng(argv[2], drawIcon(screen, int(size))); !written) {
+        std::fprintf(stderr, "logo_icon: %s\n", written.reason().c_str());
         return 1;
     }
     return 0;

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "host/key_script.h"
+#include "host/core/key_script.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string script(reinterpret_cast<const char*>(data), size);

@@ -43,7 +43,7 @@ void playTicks() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::vector<std::uint8_t> file(data, data + size);
-    if (radplay::checkModule(file)) return 0;
+    if (!radplay::checkModule(file)) return 0;
     module = file;
     bios::powerOn();
     pc::disableInterrupts(); // only the ticks below drive the sequencer

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "bios/power_on.h"
-#include "host/png.h"
+#include "host/png/png.h"
 #include "intro.h"
 #include "pc/devices/devices.h"
 #include "pc/devices/vga_render.h"
@@ -40,9 +40,8 @@ int main(int argc, char** argv) {
     runtime::runProgram(introUpToTheFrame);
     pc::Frame frame;
     pc::renderFrame(pc::vga(), pc::memoryBase(), pc::vga().frameNumber(pc::now()), frame);
-    std::string error;
-    if (!host::writePng(argv[2], frame, &error)) {
-        std::fprintf(stderr, "adintro_frame: %s\n", error.c_str());
+    if (host::Status written = host::writePng(argv[2], frame); !written) {
+        std::fprintf(stderr, "adintro_frame: %s\n", written.reason().c_str());
         return 1;
     }
     return 0;

@@ -1,9 +1,14 @@
 // adintro: the VyO advertisement intro for the Wraiths BBS, on the emulated PC.
-#include "host/run.h"
+#include "host/core/run.h"
+#include "host/desktop/desktop.h"
 #include "intro.h"
 
 int main(int argc, char** argv) {
-    return host::runDosProgram(
-        argc, argv, {"adintro", "the VyO advertisement intro for the Wraiths BBS", true, {320, 200}},
-        adintro::adintroProgram);
+    return host::runDosProgram(argc, argv,
+                               {"adintro",
+                                "the VyO advertisement intro for the Wraiths BBS",
+                                true,
+                                {320, 200},
+                                host::desktopWings()},
+                               adintro::adintroProgram);
 }

@@ -1,6 +1,10 @@
-#include "host/run.h"
+#include "host/core/run.h"
+#include "host/desktop/desktop.h"
 #include "program.h"
 
 int main(int argc, char** argv) {
-    return host::runDosProgram(argc, argv, {"appform", "the VyO application form"}, appform::appformProgram);
+    return host::runDosProgram(
+        argc, argv,
+        {.name = "appform", .description = "the VyO application form", .wings = host::desktopWings()},
+        appform::appformProgram);
 }

@@ -14,13 +14,10 @@ constexpr double mostLoops = 1e6;
 
 } // namespace
 
-CommandLine parseCommandLine(int argc, char** argv) {
-    CommandLine result;
-    Settings& s = result.settings;
-    auto fail = [&](std::string error) {
-        result.error = std::move(error);
-        return result;
-    };
+host::Result<Settings> parseCommandLine(int argc, char** argv) {
+    Settings s;
+    s.host.display = host::Display::none;
+    auto fail = [](std::string error) { return host::Failure{std::move(error)}; };
     host::ArgumentReader args(argc, argv);
     auto refuse = [&](std::string why) { return fail(args.refusal(std::move(why))); };
     bool optionsEnded = false;
@@ -33,11 +30,11 @@ CommandLine parseCommandLine(int argc, char** argv) {
         } else if (args.flag("--")) {
             optionsEnded = true;
         } else if (args.flag("--help") || args.flag("-h")) {
-            s.help = true;
+            s.host.help = true;
         } else if (args.flag("--version")) {
-            s.version = true;
+            s.host.version = true;
         } else if (args.value("--record", value)) {
-            s.record = value;
+            s.host.record = value;
         } else if (args.value("--seconds", value)) {
             s.seconds = host::numberWithin(value, 0, host::longestSeconds);
             if (!s.seconds || *s.seconds == 0)
@@ -52,18 +49,19 @@ CommandLine parseCommandLine(int argc, char** argv) {
         } else if (args.value("--audio", value)) {
             std::optional<host::Audio> audio = host::audioNamed(value);
             if (!audio) return refuse("--audio takes auto or none, not '" + value + "'");
-            s.audio = *audio;
+            s.host.audio = *audio;
         } else if (args.value("--speed", value)) {
-            s.speed = host::speedNamed(value);
-            if (!s.speed) return refuse("--speed takes realtime or fast, not '" + value + "'");
+            s.host.speed = host::speedNamed(value);
+            if (!s.host.speed) return refuse("--speed takes realtime or fast, not '" + value + "'");
         } else {
             return fail("unknown option '" + std::string(arg) + "'");
         }
         if (!args.error().empty()) break;
     }
     if (!args.error().empty()) return fail(args.error());
-    if (s.file.empty() && !s.help && !s.version) return fail("which file? give the RAD module to play");
-    return result;
+    if (s.file.empty() && !s.host.help && !s.host.version)
+        return fail("which file? give the RAD module to play");
+    return s;
 }
 
 std::string usageLine() {

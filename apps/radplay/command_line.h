@@ -4,27 +4,21 @@
 #include <optional>
 #include <string>
 
-#include "host/options.h"
+#include "host/core/options.h"
 
 namespace radplay {
 
 struct Settings {
     std::string file;
-    std::string record;            // --record=OUT.wav; empty: no recording
     std::optional<double> seconds; // --seconds=N: stop after N seconds
     std::optional<int> loops;      // --loops=N: stop when the order list has looped N times
-    host::Audio audio = host::Audio::automatic;
-    std::optional<pc::Speed> speed; // unset: realtime when the sound card plays, else fast
-    bool help = false;
-    bool version = false;
+    // How the PC is heard: --record, --audio and --speed as the host takes them (speed unset: realtime
+    // when the sound card plays, else fast); --help and --version. Nothing is shown.
+    host::Options host;
 };
 
-struct CommandLine {
-    Settings settings;
-    std::string error; // empty when the command line was good
-};
-
-CommandLine parseCommandLine(int argc, char** argv);
+// The settings, or what is wrong with the command line.
+host::Result<Settings> parseCommandLine(int argc, char** argv);
 std::string usageLine();
 std::string helpText();
 

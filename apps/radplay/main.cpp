@@ -1,22 +1,18 @@
 // radplay: plays a RAD v1 file with the release's player on the emulated PC, to the sound card or
 // into a recording. The file is checked before a byte of it reaches the player.
-#include <csignal>
 #include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "command_line.h"
-#include "host/run.h"
+#include "host/audio/audio.h"
+#include "host/core/run.h"
 #include "module_check.h"
 #include "module_file.h"
 #include "module_title.h"
 #include "playback.h"
 
 namespace {
-
-void stopOnSignal(int signal) {
-    radplay::stopSignal = signal;
-}
 
 // Whether two paths name one file, as cp asks before it copies a file onto itself.
 bool sameFile(const std::string& a, const std::string& b) {
@@ -30,59 +26,51 @@ bool sameFile(const std::string& a, const std::string& b) {
 
 int main(int argc, char** argv) {
     using namespace radplay;
-    const CommandLine commandLine = parseCommandLine(argc, argv);
-    if (!commandLine.error.empty()) {
-        std::fprintf(stderr, "radplay: %s\n%s\n", printable(commandLine.error).c_str(), usageLine().c_str());
+    const host::Result<Settings> commandLine = parseCommandLine(argc, argv);
+    if (!commandLine) {
+        std::fprintf(stderr, "radplay: %s\n%s\n", printable(commandLine.reason()).c_str(),
+                     usageLine().c_str());
         return 2;
     }
-    const Settings& s = commandLine.settings;
-    if (s.help) {
+    const Settings& s = *commandLine;
+    if (s.host.help) {
         std::fputs(helpText().c_str(), stdout);
         return 0;
     }
-    if (s.version) {
+    if (s.host.version) {
         std::printf("radplay %s\n", VYO_VERSION);
         return 0;
     }
 
-    std::vector<std::uint8_t> bytes;
     const std::string file = printable(s.file);
-    if (std::string error = readModuleFile(s.file, bytes); !error.empty()) {
-        std::fprintf(stderr, "radplay: %s: %s\n", file.c_str(), error.c_str());
+    const host::Result<std::vector<std::uint8_t>> bytes = readModuleFile(s.file);
+    if (!bytes) {
+        std::fprintf(stderr, "radplay: %s: %s\n", file.c_str(), bytes.reason().c_str());
         return 1;
     }
-    if (auto defect = checkModule(bytes)) {
-        std::fprintf(stderr, "radplay: %s: byte %zu: %s\n", file.c_str(), defect->offset,
-                     defect->what.c_str());
+    if (auto checked = checkModule(*bytes); !checked) {
+        std::fprintf(stderr, "radplay: %s: byte %zu: %s\n", file.c_str(), checked.failure().offset,
+                     checked.failure().what.c_str());
         return 1;
     }
-    if (!s.record.empty() && sameFile(s.record, s.file)) {
+    if (!s.host.record.empty() && sameFile(s.host.record, s.file)) {
         std::fprintf(stderr, "radplay: %s: the recording would overwrite the module itself\n", file.c_str());
         return 1;
     }
-    if (std::string title = moduleTitle(bytes); !title.empty()) std::printf("%s\n", title.c_str());
+    if (std::string title = moduleTitle(*bytes); !title.empty()) std::printf("%s\n", title.c_str());
     std::fflush(stdout);
 
-    // Ctrl-C (and a polite kill) end the tune the way its time running out does: the chip silenced, the
-    // timer given back, the status line cleared. A signal the shell told us to ignore (a background job
-    // without job control, nohup) stays ignored.
-    struct sigaction action {
-    }, before{};
-    action.sa_handler = stopOnSignal;
-    sigemptyset(&action.sa_mask);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP})
-        if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler != SIG_IGN)
-            sigaction(signal, &action, nullptr);
-
-    moduleFile = bytes;
+    // Ctrl-C (and a polite kill) end the tune through the program's exit chain, as its time running out
+    // does: the chip silenced, the timer given back, the status line cleared; Ctrl-Z pauses it.
+    moduleFile = *bytes;
     stopAfterSeconds = s.seconds;
     stopAfterLoops = s.loops;
-    recording = !s.record.empty();
+    recording = !s.host.record.empty();
     showProgress = ::isatty(STDERR_FILENO);
-    host::Options options;
-    options.display = host::Display::none;
-    options.speed = s.speed;
-    options.audio = s.audio;
-    options.record = s.record;
-    return host::runOnPc(options, {"radplay", "a RAD v1 player", false}, playModule);
+    return host::runOnPc(s.host,
+                         {.name = "radplay",
+                          .description = "a RAD v1 player",
+                          .showsScreen = false,
+                          .wings = {.openSoundCard = host::openSoundCard}},
+                         playModule);
 }

@@ -139,9 +139,7 @@ std::optional<ModuleDefect> patterns(Bytes m, std::size_t tableStart) {
     return std::nullopt;
 }
 
-} // namespace
-
-std::optional<ModuleDefect> checkModule(std::span<const std::uint8_t> m) {
+std::optional<ModuleDefect> firstDefect(std::span<const std::uint8_t> m) {
     if (m.empty()) return ModuleDefect{"the file is empty", 0};
     if (m.size() > maxModuleSize)
         return ModuleDefect{"the file is larger than 64 KiB, more than a module's 16-bit offsets reach",
@@ -162,6 +160,13 @@ std::optional<ModuleDefect> checkModule(std::span<const std::uint8_t> m) {
     if (auto d = instruments(m, p)) return d;
     if (auto d = orderList(m, p)) return d;
     return patterns(m, p);
+}
+
+} // namespace
+
+host::Result<host::Done, ModuleDefect> checkModule(std::span<const std::uint8_t> module) {
+    if (auto defect = firstDefect(module)) return *defect;
+    return {};
 }
 
 } // namespace radplay

@@ -11,6 +11,8 @@
 #include <span>
 #include <string>
 
+#include "host/core/result.h"
+
 namespace radplay {
 
 // The format's own offsets are 16-bit, so a module is at most 64 KiB.
@@ -21,7 +23,7 @@ struct ModuleDefect {
     std::size_t offset; // the byte at which the faulty field starts
 };
 
-// Nothing when the module may be played.
-std::optional<ModuleDefect> checkModule(std::span<const std::uint8_t> module);
+// Done when the module may be played, else its first defect.
+host::Result<host::Done, ModuleDefect> checkModule(std::span<const std::uint8_t> module);
 
 } // namespace radplay

@@ -11,16 +11,16 @@
 
 namespace radplay {
 
-std::string readModuleFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
-    bytes.clear();
+host::Result<std::vector<std::uint8_t>> readModuleFile(const std::string& path) {
+    using host::Failure;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::string("cannot open it: ") + std::strerror(errno);
+    if (fd < 0) return Failure{std::string("cannot open it: ") + std::strerror(errno)};
     struct stat info {};
     if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
         ::close(fd);
-        return "it is a directory, not a module";
+        return Failure{"it is a directory, not a module"};
     }
-    bytes.resize(maxModuleSize + 1);
+    std::vector<std::uint8_t> bytes(maxModuleSize + 1);
     std::size_t got = 0;
     while (got < bytes.size()) {
         const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
@@ -29,14 +29,13 @@ std::string readModuleFile(const std::string& path, std::vector<std::uint8_t>& b
             if (errno == EINTR) continue;
             const int error = errno;
             ::close(fd);
-            bytes.clear();
-            return std::string("cannot read it: ") + std::strerror(error);
+            return Failure{std::string("cannot read it: ") + std::strerror(error)};
         }
         got += std::size_t(n);
     }
     ::close(fd);
     bytes.resize(got);
-    return {};
+    return bytes;
 }
 
 } // namespace radplay

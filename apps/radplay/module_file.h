@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "host/core/result.h"
+
 namespace radplay {
 
-// The file's bytes, or what kept them from being read (empty when nothing did).
-std::string readModuleFile(const std::string& path, std::vector<std::uint8_t>& bytes);
+// The file's bytes, or what kept them from being read.
+host::Result<std::vector<std::uint8_t>> readModuleFile(const std::string& path);
 
 } // namespace radplay

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/run.h"
+#include "host/core/run.h"
 #include "music/tick_rate.h"
 #include "music/timer_hook.h"
 #include "music/tune.h"
@@ -23,7 +23,6 @@ std::optional<double> stopAfterSeconds;
 std::optional<int> stopAfterLoops;
 bool recording = false;
 bool showProgress = false;
-volatile std::sig_atomic_t stopSignal = 0;
 Position playing;
 
 namespace {
@@ -32,6 +31,7 @@ constexpr int lastLine = music::linesPerPattern - 1;
 
 pc::FarAddress moduleAddress;
 pc::FarAddress playerTimerHandler; // what the hook chains to
+pc::Procedure playerExitHook;      // the exit chain as the player left it
 std::bitset<256> positionsPlayed;  // in the loop in progress
 int loopLimit = 0;                 // 0: none
 bool loopsUp = false;              // the tune ends when its next line is due
@@ -86,6 +86,15 @@ void setTimerVector(pc::FarAddress handler) {
     pc::enableInterrupts();
 }
 
+// First in the exit chain, however the program ends (its time or loops up, or halted by Ctrl-C): the
+// player's handler back in the vector, as the player left it, and the status line gone, the terminal
+// as it was. Then the player's own exit hook stops the tune and puts back what it found.
+void endPlayback() {
+    runtime::exitProc = playerExitHook;
+    setTimerVector(playerTimerHandler);
+    if (showProgress) std::fputs("\r\033[K", stderr);
+}
+
 } // namespace
 
 void playModule() {
@@ -104,19 +113,16 @@ void playModule() {
     playing.pattern = patternAt(0);
     playerTimerHandler = pc::getVector(music::timerVector);
     setTimerVector(pc::codeAddress(watchTick));
+    playerExitHook = runtime::exitProc;
+    runtime::exitProc = endPlayback;
 
     const pc::Ticks start = pc::now();
     const pc::Ticks end = stopAfterSeconds ? start + pc::ticksFromSeconds(*stopAfterSeconds) : pc::never;
-    while (music::tunePlaying && !stopSignal && pc::now() < end) {
+    while (music::tunePlaying && pc::now() < end) {
         pc::idleUntil(std::min(pc::nextEventTime(), end)); // interrupts are taken on the way
         if (showProgress) showPosition(pc::now() - start);
     }
-    if (showProgress) std::fputs("\r\033[K", stderr); // the status line goes: the terminal as it was
-
-    // The program's end runs the player's exit hook, which stops the tune (silencing the chip) and
-    // puts back the vector and the rate that the player found.
-    setTimerVector(playerTimerHandler);
-    runtime::halt(stopSignal ? 128 + stopSignal : 0);
+    runtime::halt(0);
 }
 
 } // namespace radplay

@@ -3,7 +3,6 @@
 // player's, and ends the tune when its time or its loops are up, or when the user interrupts it.
 #pragma once
 
-#include <csignal>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -15,8 +14,7 @@ extern std::span<const std::uint8_t> moduleFile; // a module that has passed che
 extern std::optional<double> stopAfterSeconds;
 extern std::optional<int> stopAfterLoops; // unset: once when nobody listens at the sound card, else never
 extern bool recording;
-extern bool showProgress;                     // the status line on stderr
-extern volatile std::sig_atomic_t stopSignal; // set by a signal handler: end now, exit code 128 + it
+extern bool showProgress; // the status line on stderr
 
 // Where playback stands: the order position, pattern and line last played, and the loops completed.
 struct Position {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "host/ac_coupling.h"
-#include "host/sound_record.h"
+#include "host/core/sound_record.h"
 #include "pc/devices/devices.h"
 #include "pc/devices/opl2.h"
 #include "pc/devices/opl2_port.h"
@@ -79,9 +79,9 @@ TEST_F(CardOutputTest, ALevelTheChipHoldsDecaysToSilenceInTheRecording) {
             samples.insert(samples.end(), s, s + count);
         }
     } raw;
-    std::string error;
-    std::unique_ptr<host::Recording> recording = host::Recording::create("card.wav", &error);
-    ASSERT_TRUE(recording) << error;
+    auto created = host::Recording::create("card.wav");
+    ASSERT_TRUE(created) << created.reason();
+    std::unique_ptr<host::Recording> recording = std::move(*created);
     pc::opl2Port().addListener(&raw);
     pc::opl2Port().addListener(recording.get());
     auto write = [](std::uint8_t reg, std::uint8_t value) {
@@ -106,7 +106,8 @@ TEST_F(CardOutputTest, ALevelTheChipHoldsDecaysToSilenceInTheRecording) {
     pc::opl2Port().catchUp(pc::now());
     pc::opl2Port().removeListener(recording.get());
     pc::opl2Port().removeListener(&raw);
-    ASSERT_TRUE(recording->finish(&error)) << error;
+    const host::Status finished = recording->finish();
+    ASSERT_TRUE(finished) << finished.reason();
 
     ASSERT_GT(raw.samples.size(), silencedAt + std::size_t(rate / 2));
     const std::int16_t held = raw.samples.back();

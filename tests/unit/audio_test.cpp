@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/audio.h"
+#include "host/audio/audio.h"
 #include "pc/devices/opl2.h"
 
 namespace {
@@ -167,7 +167,8 @@ TEST_P(ResamplerTest, KeepsThePassBandAndRejectsWhatWouldAlias) {
     const std::size_t block = 710, blocks = 70; // a second in frame-sized deliveries
     auto run = [&](double frequency) {
         host::Resampler resampler(chipRate, rate);
-        EXPECT_TRUE(resampler.ok()) << resampler.error();
+        const host::Status status = resampler.status();
+        EXPECT_TRUE(status) << status.reason();
         std::vector<float> out;
         std::vector<std::size_t> madeAfter;
         for (std::size_t i = 0; i < blocks; ++i) {
@@ -217,7 +218,8 @@ TEST(AudioStreamTest, PlaysContinuouslyAgainstADriftingDevice) {
     const double rate = 48'000;
     const std::size_t block = 512;
     host::AudioStream stream(rate, block);
-    ASSERT_TRUE(stream.ok()) << stream.error();
+    const host::Status status = stream.status();
+    ASSERT_TRUE(status) << status.reason();
     const double deviceRate = rate * (1 + 200e-6);
     const double frequency = 1000, amplitude = 12'000;
     std::vector<float> heard;

@@ -1,6 +1,6 @@
 // The host's messages on stderr: each headed by the program's name, and held while the terminal
 // shows the PC's screen until it is given back.
-#include "host/messages.h"
+#include "host/core/messages.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 
 #include "bios/bios.h"
 #include "bios/cp437.h"
-#include "host/key_script.h"
-#include "host/options.h"
-#include "host/run.h"
-#include "host/text_screen_out.h"
-#include "host/video_capture.h"
+#include "host/core/key_script.h"
+#include "host/core/options.h"
+#include "host/core/run.h"
+#include "host/core/text_screen_out.h"
+#include "host/video/video_capture.h"
 #include "pc_fixture.h"
 #include "runtime/runtime.h"
 
@@ -23,16 +23,16 @@ host::ParseResult parse(std::vector<std::string> args) {
 TEST(HostOptionsTest, ParsesEveryOption) {
     auto r = parse({"--display=terminal", "--speed=fast", "--audio=none", "--record=a.wav", "--keys=<Enter>",
                     "--screenshot=s.png", "--verbose"});
-    ASSERT_EQ(r.error, "");
-    EXPECT_EQ(r.options.display, host::Display::terminal);
-    EXPECT_EQ(r.options.speed, pc::Speed::fast);
-    EXPECT_EQ(r.options.audio, host::Audio::none);
-    EXPECT_EQ(r.options.record, "a.wav");
-    EXPECT_EQ(r.options.keys, "<Enter>");
-    EXPECT_EQ(r.options.screenshot, "s.png");
-    EXPECT_TRUE(r.options.verbose);
-    EXPECT_EQ(parse({}).options.speed, std::nullopt);
-    EXPECT_FALSE(parse({}).options.verbose);
+    ASSERT_EQ(r.reason(), "");
+    EXPECT_EQ(r->display, host::Display::terminal);
+    EXPECT_EQ(r->speed, pc::Speed::fast);
+    EXPECT_EQ(r->audio, host::Audio::none);
+    EXPECT_EQ(r->record, "a.wav");
+    EXPECT_EQ(r->keys, "<Enter>");
+    EXPECT_EQ(r->screenshot, "s.png");
+    EXPECT_TRUE(r->verbose);
+    EXPECT_EQ(parse({})->speed, std::nullopt);
+    EXPECT_FALSE(parse({})->verbose);
     for (const std::string& text : {host::usageLine("appform"), host::helpText("appform", "a form")})
         EXPECT_NE(text.find("--verbose"), std::string::npos) << text;
 }
@@ -42,14 +42,14 @@ TEST(HostOptionsTest, TakesAValueJoinedOrAsTheNextArgument) {
          {std::vector<std::string>{"--display=none", "--keys=ab", "--record=r.wav"},
           std::vector<std::string>{"--display", "none", "--keys", "ab", "--record", "r.wav"}}) {
         auto r = parse(args);
-        ASSERT_EQ(r.error, "") << args[0];
-        EXPECT_EQ(r.options.display, host::Display::none);
-        EXPECT_EQ(r.options.keys, "ab");
-        EXPECT_EQ(r.options.record, "r.wav");
+        ASSERT_EQ(r.reason(), "") << args[0];
+        EXPECT_EQ(r->display, host::Display::none);
+        EXPECT_EQ(r->keys, "ab");
+        EXPECT_EQ(r->record, "r.wav");
     }
     // The next argument is the value even when it looks like an option, as getopt takes it.
-    EXPECT_EQ(parse({"--keys", "--help"}).options.keys, "--help");
-    EXPECT_FALSE(parse({"--keys", "--help"}).options.help);
+    EXPECT_EQ(parse({"--keys", "--help"})->keys, "--help");
+    EXPECT_FALSE(parse({"--keys", "--help"})->help);
 }
 
 TEST(HostOptionsTest, RefusesWithTheOptionNamed) {
@@ -69,7 +69,7 @@ TEST(HostOptionsTest, RefusesWithTheOptionNamed) {
         {{"--displays=none"}, "unknown option '--displays=none'"},
     };
     for (const auto& [args, why] : cases) {
-        std::string error = parse(args).error;
+        std::string error = parse(args).reason();
         EXPECT_NE(error.find(why), std::string::npos) << args[0] << ": " << error;
     }
 }
@@ -84,23 +84,22 @@ TEST(HostOptionsTest, NumbersWithinTheirRange) {
 
 TEST(VideoOptionsTest, FormatByNameAndSizeAsWxH) {
     auto good = parse({"--video=Intro.MKV", "--video-size=640x480"});
-    ASSERT_EQ(good.error, "");
-    EXPECT_EQ(good.options.video, "Intro.MKV");
-    EXPECT_EQ(good.options.videoSize, (host::VideoSize{640, 480}));
-    EXPECT_EQ(parse({"--video=a.mp4"}).options.videoSize, std::nullopt);
+    ASSERT_EQ(good.reason(), "");
+    EXPECT_EQ(good->video, "Intro.MKV");
+    EXPECT_EQ(good->videoSize, (host::VideoSize{640, 480}));
+    EXPECT_EQ(parse({"--video=a.mp4"})->videoSize, std::nullopt);
     EXPECT_EQ(host::videoFormatOf("a.mp4"), host::VideoFormat::mp4);
     EXPECT_EQ(host::videoFormatOf("dir.mkv/a.mkv"), host::VideoFormat::matroska);
-    EXPECT_EQ(parse({"--video", "a.mkv", "--video-size", "320x240"}).options.videoSize,
-              (host::VideoSize{320, 240}));
-    EXPECT_EQ(parse({"--video="}).error, "--video needs a value, not an empty one");
+    EXPECT_EQ(parse({"--video", "a.mkv", "--video-size", "320x240"})->videoSize, (host::VideoSize{320, 240}));
+    EXPECT_EQ(parse({"--video="}).reason(), "--video needs a value, not an empty one");
     for (const char* bad : {"--video=a.avi", "--video=mkv", "--video=.mkv", "--video=a.mkv.part"}) {
-        const std::string error = parse({bad}).error;
+        const std::string error = parse({bad}).reason();
         EXPECT_NE(error.find("--video takes"), std::string::npos) << bad << ": " << error;
     }
     for (const char* bad : {"--video-size=640", "--video-size=640x", "--video-size=x480",
                             "--video-size=641x480", "--video-size=8x8", "--video-size=16384x960",
                             "--video-size=640x480x2", "--video-size=-640x480", "--video-size=640X480"}) {
-        const std::string error = parse({bad}).error;
+        const std::string error = parse({bad}).reason();
         EXPECT_NE(error.find("--video-size takes"), std::string::npos) << bad << ": " << error;
     }
 }
@@ -108,17 +107,17 @@ TEST(VideoOptionsTest, FormatByNameAndSizeAsWxH) {
 TEST(KeyScriptTest, ItemsInOrder) {
     ParsedScript s =
         host::parseKeyScript("a<<<Enter><wait:1.5><shot:x.png><dump:d><F10><Ctrl-Break>\xC3\xA9");
-    ASSERT_EQ(s.error, "");
-    ASSERT_EQ(s.items.size(), 9u);
-    EXPECT_EQ(std::get<host::PressKey>(s.items[0]).keyWord, 0x1E61);
-    EXPECT_EQ(std::get<host::PressKey>(s.items[1]).keyWord & 0xFF, '<');
-    EXPECT_EQ(std::get<host::PressKey>(s.items[2]).keyWord, bios::key::enter);
-    EXPECT_DOUBLE_EQ(std::get<host::Wait>(s.items[3]).seconds, 1.5);
-    EXPECT_EQ(std::get<host::Shot>(s.items[4]).path, "x.png");
-    EXPECT_EQ(std::get<host::Dump>(s.items[5]).path, "d");
-    EXPECT_EQ(std::get<host::PressKey>(s.items[6]).keyWord, 0x4400);
-    EXPECT_TRUE(std::holds_alternative<host::PressCtrlBreak>(s.items[7]));
-    EXPECT_EQ(std::get<host::PressKey>(s.items[8]).keyWord,
+    ASSERT_EQ(s.reason(), "");
+    ASSERT_EQ(s->size(), 9u);
+    EXPECT_EQ(std::get<host::PressKey>((*s)[0]).keyWord, 0x1E61);
+    EXPECT_EQ(std::get<host::PressKey>((*s)[1]).keyWord & 0xFF, '<');
+    EXPECT_EQ(std::get<host::PressKey>((*s)[2]).keyWord, bios::key::enter);
+    EXPECT_DOUBLE_EQ(std::get<host::Wait>((*s)[3]).seconds, 1.5);
+    EXPECT_EQ(std::get<host::Shot>((*s)[4]).path, "x.png");
+    EXPECT_EQ(std::get<host::Dump>((*s)[5]).path, "d");
+    EXPECT_EQ(std::get<host::PressKey>((*s)[6]).keyWord, 0x4400);
+    EXPECT_TRUE(std::holds_alternative<host::PressCtrlBreak>((*s)[7]));
+    EXPECT_EQ(std::get<host::PressKey>((*s)[8]).keyWord,
               0x0082); // é, in code page 437, has no key of its own
 }
 
@@ -141,21 +140,21 @@ TEST(KeyScriptTest, ErrorsNameThePlace) {
     };
     for (auto [script, why] : cases) {
         ParsedScript s = host::parseKeyScript(script);
-        EXPECT_NE(s.error.find(why), std::string::npos) << script << ": " << s.error;
+        EXPECT_NE(s.reason().find(why), std::string::npos) << script << ": " << s.reason();
     }
 }
 
 TEST(KeyScriptTest, AFileLaidOutOverLines) {
     // Line ends only lay a script file out; a fault is placed by line and character.
     ParsedScript s = host::parseKeyScript("<Enter>AB\nCD\r\n<Up>\n", host::LineEnds::layout);
-    ASSERT_EQ(s.error, "");
-    ASSERT_EQ(s.items.size(), 6u);
-    EXPECT_EQ(std::get<host::PressKey>(s.items[3]).keyWord & 0xFF, 'C');
-    EXPECT_EQ(std::get<host::PressKey>(s.items[5]).keyWord, bios::key::up);
-    EXPECT_EQ(host::parseKeyScript("ab\n\xC3\xA9x<Nope>", host::LineEnds::layout).error,
+    ASSERT_EQ(s.reason(), "");
+    ASSERT_EQ(s->size(), 6u);
+    EXPECT_EQ(std::get<host::PressKey>((*s)[3]).keyWord & 0xFF, 'C');
+    EXPECT_EQ(std::get<host::PressKey>((*s)[5]).keyWord, bios::key::up);
+    EXPECT_EQ(host::parseKeyScript("ab\n\xC3\xA9x<Nope>", host::LineEnds::layout).reason(),
               "line 2, character 3: unknown key <Nope>");
     // Given on the command line, a line end is a character like any other.
-    EXPECT_EQ(host::parseKeyScript("a\nb").items.size(), 3u);
+    EXPECT_EQ(host::parseKeyScript("a\nb")->size(), 3u);
 }
 
 TEST(Cp437Test, RoundTripsEveryGlyph) {

@@ -1,6 +1,6 @@
 // The queue of typed keys in front of the BIOS buffer: a long paste arrives whole and in order without
 // a bell, the buffer is kept full as the program reads, and Ctrl-Break empties both.
-#include "host/key_queue.h"
+#include "host/core/key_queue.h"
 
 #include <gtest/gtest.h>
 

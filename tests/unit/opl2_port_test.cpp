@@ -4,7 +4,7 @@
 
 #include "bios/power_on.h"
 #include "host/ac_coupling.h"
-#include "host/sound_record.h"
+#include "host/core/sound_record.h"
 #include "pc/devices/devices.h"
 #include "pc/devices/opl2.h"
 #include "pc/devices/opl2_port.h"
@@ -220,9 +220,9 @@ std::uint32_t le(const std::string& bytes, std::size_t at, int size) {
 // What --record writes: the chip's own output through the card's output stage, sample for sample, at
 // the chip's own rate.
 TEST_F(Opl2PortTest, RecordingIsTheCardsOutput) {
-    std::string error;
-    std::unique_ptr<host::Recording> recording = host::Recording::create("rec.wav", &error);
-    ASSERT_TRUE(recording) << error;
+    auto created = host::Recording::create("rec.wav");
+    ASSERT_TRUE(created) << created.reason();
+    std::unique_ptr<host::Recording> recording = std::move(*created);
     pc::opl2Port().addListener(recording.get());
     for (auto [reg, value] : instrument) writeNow(reg, value);
     writeAt(40'000, 0xB0, keyOnBlock4);
@@ -231,7 +231,8 @@ TEST_F(Opl2PortTest, RecordingIsTheCardsOutput) {
     pc::idleUntil(1'234'567);
     pc::opl2Port().catchUp(pc::now());
     pc::opl2Port().removeListener(recording.get());
-    ASSERT_TRUE(recording->finish(&error)) << error;
+    const host::Status finished = recording->finish();
+    ASSERT_TRUE(finished) << finished.reason();
 
     std::string file = contents("rec.wav");
     ASSERT_GE(file.size(), 44u);
@@ -254,18 +255,19 @@ TEST_F(Opl2PortTest, RecordingIsTheCardsOutput) {
 }
 
 TEST_F(Opl2PortTest, RecordingThatCannotBeWrittenSaysSo) {
-    std::string error;
-    EXPECT_FALSE(host::Recording::create("no/such/directory/rec.wav", &error));
-    EXPECT_NE(error.find("no/such/directory/rec.wav"), std::string::npos) << error;
+    auto missing = host::Recording::create("no/such/directory/rec.wav");
+    EXPECT_FALSE(missing);
+    EXPECT_NE(missing.reason().find("no/such/directory/rec.wav"), std::string::npos) << missing.reason();
 
-    std::unique_ptr<host::Recording> full = host::Recording::create("/dev/full", &error);
-    ASSERT_TRUE(full) << error; // the device opens; it is the writing that fails
+    auto createdFull = host::Recording::create("/dev/full");
+    ASSERT_TRUE(createdFull) << createdFull.reason(); // the device opens; it is the writing that fails
+    std::unique_ptr<host::Recording> full = std::move(*createdFull);
     pc::opl2Port().addListener(full.get());
     pc::idleUntil(pc::ticksFromSeconds(1.0));
     pc::opl2Port().removeListener(full.get());
-    error.clear();
-    EXPECT_FALSE(full->finish(&error));
-    EXPECT_NE(error.find("/dev/full"), std::string::npos) << error;
+    const host::Status finished = full->finish();
+    EXPECT_FALSE(finished);
+    EXPECT_NE(finished.reason().find("/dev/full"), std::string::npos) << finished.reason();
 }
 
 } // namespace

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/wav.h"
+#include "host/core/wav.h"
 #include "pc/devices/opl2.h"
 #include "pc/devices/opl2_script.h"
 
@@ -282,8 +282,8 @@ TEST(Opl2Script, RenderAppliesWritesBeforeTheirSample) {
 TEST(Wav, HeaderDescribesTheSamples) {
     const auto path = std::filesystem::temp_directory_path() / "opl2_test.wav";
     const std::vector<std::int16_t> samples = {0, 1, -1, 32767, -32768, 1234};
-    std::string error;
-    ASSERT_TRUE(host::writeWav(path.string(), samples.data(), samples.size(), 49716, &error)) << error;
+    const host::Status written = host::writeWav(path.string(), samples.data(), samples.size(), 49716);
+    ASSERT_TRUE(written) << written.reason();
     std::ifstream in(path, std::ios::binary);
     std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), {});
     std::filesystem::remove(path);
@@ -306,10 +306,10 @@ TEST(Wav, HeaderDescribesTheSamples) {
 }
 
 TEST(Wav, UnwritablePathIsReported) {
-    std::string error;
     const std::int16_t s = 0;
-    EXPECT_FALSE(host::writeWav("/nonexistent-dir/x.wav", &s, 1, 49716, &error));
-    EXPECT_NE(error.find("/nonexistent-dir/x.wav"), std::string::npos);
+    const host::Status written = host::writeWav("/nonexistent-dir/x.wav", &s, 1, 49716);
+    EXPECT_FALSE(written);
+    EXPECT_NE(written.reason().find("/nonexistent-dir/x.wav"), std::string::npos);
 }
 
 } // namespace

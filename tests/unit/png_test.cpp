@@ -1,4 +1,4 @@
-#include "host/png.h"
+#include "host/png/png.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -70,8 +70,8 @@ TEST(Png, WritesEightBitRgbThatReadsBackPixelForPixel) {
     frame.pixels[12] = 0xAA5500;
 
     std::string path = tempPath("roundtrip.png");
-    std::string error;
-    ASSERT_TRUE(host::writePng(path, frame, &error)) << error;
+    const host::Status written = host::writePng(path, frame);
+    ASSERT_TRUE(written) << written.reason();
     Decoded d = readBack(path);
     std::filesystem::remove(path);
     ASSERT_TRUE(d.ok);
@@ -84,15 +84,17 @@ TEST(Png, WritesEightBitRgbThatReadsBackPixelForPixel) {
 
 TEST(Png, ReportsWhyItCannotWrite) {
     pc::Frame frame{2, 2, {1, 2, 3, 4}};
-    std::string error;
-    EXPECT_FALSE(host::writePng("/nonexistent-directory/shot.png", frame, &error));
-    EXPECT_NE(error.find("/nonexistent-directory/shot.png"), std::string::npos) << error;
+    const host::Status unwritable = host::writePng("/nonexistent-directory/shot.png", frame);
+    EXPECT_FALSE(unwritable);
+    EXPECT_NE(unwritable.reason().find("/nonexistent-directory/shot.png"), std::string::npos)
+        << unwritable.reason();
 
     pc::Frame empty;
-    error.clear();
+
     std::string path = tempPath("empty.png");
-    EXPECT_FALSE(host::writePng(path, empty, &error));
-    EXPECT_FALSE(error.empty());
+    const host::Status nothing = host::writePng(path, empty);
+    EXPECT_FALSE(nothing);
+    EXPECT_FALSE(nothing.reason().empty());
     EXPECT_FALSE(std::filesystem::exists(path));
     // No error string wanted: still just false.
     EXPECT_FALSE(host::writePng(path, empty));

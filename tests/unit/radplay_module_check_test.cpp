@@ -121,36 +121,37 @@ class ModuleDefect : public ::testing::TestWithParam<Defect> {};
 
 TEST(ModuleCheck, GoodModulesPass) {
     ModuleBuilder m = goodModule();
-    EXPECT_FALSE(checkModule(m.build())) << "the good module";
+    EXPECT_TRUE(checkModule(m.build())) << "the good module";
 
     Bytes b = m.build();
     for (int i = 4; i < 16; ++i) b[std::size_t(i)] = '?'; // the player compares only "RAD "
-    EXPECT_FALSE(checkModule(b)) << "only the first four bytes of the signature";
+    EXPECT_TRUE(checkModule(b)) << "only the first four bytes of the signature";
 
     b = m.build();
     b.resize(65536); // the largest a module can be, whatever lies after its patterns
-    EXPECT_FALSE(checkModule(b)) << "64 KiB";
+    EXPECT_TRUE(checkModule(b)) << "64 KiB";
 
     b = m.build();
     b[patternStart(m, b, 1)] = 63; // not marked last: after line 63 the sequencer reads nothing more
-    EXPECT_FALSE(checkModule(b)) << "line 63 not marked as the pattern's last";
+    EXPECT_TRUE(checkModule(b)) << "line 63 not marked as the pattern's last";
 
     ModuleBuilder plain = goodModule();
     plain.flags = 0x06; // no description: the instrument list starts at byte 18
     plain.instruments.clear();
     plain.order = {3, 0x82, 0x83, 0x80}; // a chain of jumps that reaches a pattern; pattern 3 not stored
-    EXPECT_FALSE(checkModule(plain.build())) << "no description, no instruments, a chain of jumps";
+    EXPECT_TRUE(checkModule(plain.build())) << "no description, no instruments, a chain of jumps";
 
     ModuleBuilder empty = goodModule();
     empty.description = "";
-    EXPECT_FALSE(checkModule(empty.build())) << "a description of length 0";
+    EXPECT_TRUE(checkModule(empty.build())) << "a description of length 0";
 }
 
 TEST(ModuleCheck, TheBuiltInTunesPass) {
     for (auto [name, tune] : {std::pair{"appformTune", std::span<const std::uint8_t>(appform::appformTune)},
                               std::pair{"introTune", std::span<const std::uint8_t>(adintro::introTune)}}) {
-        auto defect = checkModule(tune);
-        EXPECT_FALSE(defect) << name << ": byte " << defect->offset << ": " << defect->what;
+        auto checked = checkModule(tune);
+        EXPECT_TRUE(checked) << name << ": byte " << checked.failure().offset << ": "
+                             << checked.failure().what;
     }
 }
 
@@ -158,12 +159,13 @@ TEST_P(ModuleDefect, IsRefusedWhereItStands) {
     const Defect& d = GetParam();
     ModuleBuilder m = goodModule();
     Bytes b = m.build();
-    ASSERT_FALSE(checkModule(b));
+    ASSERT_TRUE(checkModule(b));
     d.breakIt(m, b);
-    auto defect = checkModule(b);
-    ASSERT_TRUE(defect) << d.name;
-    EXPECT_EQ(defect->offset, d.offset(m, b)) << defect->what;
-    EXPECT_NE(defect->what.find(d.words), std::string::npos) << defect->what;
+    auto checked = checkModule(b);
+    ASSERT_FALSE(checked) << d.name;
+    const radplay::ModuleDefect& defect = checked.failure();
+    EXPECT_EQ(defect.offset, d.offset(m, b)) << defect.what;
+    EXPECT_NE(defect.what.find(d.words), std::string::npos) << defect.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ModuleDefect, ::testing::ValuesIn(defects), [](const auto& info) {

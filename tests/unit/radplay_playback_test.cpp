@@ -2,6 +2,7 @@
 // chip silent, the player removed and the timer vector as the BIOS had it.
 #include <csignal>
 
+#include "host/core/run.h"
 #include "music_fixture.h"
 #include "pc/devices/devices.h"
 #include "pc/devices/opl2_port.h"
@@ -18,6 +19,7 @@ class RadplayPlayback : public MusicTest {
 
     void SetUp() override {
         MusicTest::SetUp();
+        biosTimer = pc::getVector(8);
         // Speed 2, one held note; pattern 0 stores lines 0 and 3, line 3 breaks to line 0 (a pass of
         // 3 * 2 + 3 = 9 ticks); the order list is 0, 0.
         musictest::ModuleBuilder m;
@@ -31,26 +33,26 @@ class RadplayPlayback : public MusicTest {
         radplay::stopAfterLoops.reset();
         radplay::recording = true;
         radplay::showProgress = false;
-        radplay::stopSignal = 0;
-    }
-    void TearDown() override {
-        radplay::stopSignal = 0;
-        MusicTest::TearDown();
     }
 
     // Runs the program and checks what every way out must leave; the emulated seconds it played.
     double play(int expectedExitCode) {
-        const pc::FarAddress biosTimer = pc::getVector(8);
         const pc::Ticks start = pc::now();
         EXPECT_EQ(runtime::runProgram(radplay::playModule), expectedExitCode);
+        checkLeftAsFound();
+        return pc::secondsFromTicks(pc::now() - start);
+    }
+
+    void checkLeftAsFound() {
         EXPECT_EQ(pc::getVector(8), biosTimer) << "the timer vector";
         EXPECT_EQ(music::playerInstalled, 0);
         EXPECT_EQ(music::tunePlaying, 0);
         for (int ch = 0; ch < 9; ++ch)
             EXPECT_EQ(pc::opl2Port().registerValue(std::uint8_t(0xB0 + ch)) & 0x20, 0)
                 << "key-on, channel " << ch;
-        return pc::secondsFromTicks(pc::now() - start);
     }
+
+    pc::FarAddress biosTimer; // as the BIOS set it at power-on
 };
 
 TEST_F(RadplayPlayback, LoopsEndTheTuneWhenTheRepeatWouldStart) {
@@ -76,11 +78,22 @@ TEST_F(RadplayPlayback, SecondsEndTheTuneAtTheirTimeWhateverTheLoops) {
     EXPECT_LT(seconds, 1.25 + 0.04);
 }
 
+// The host takes the signal at its next look and halts the program; its exit chain ends the tune.
 TEST_F(RadplayPlayback, ASignalEndsTheTuneWith128PlusItsNumber) {
-    radplay::stopSignal = SIGINT;
-    play(130);
-    radplay::stopSignal = SIGTERM;
-    play(143);
+    host::Options options;
+    options.display = host::Display::none;
+    options.audio = host::Audio::none;
+    static int signal;
+    for (auto [sent, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
+        signal = sent;
+        EXPECT_EQ(host::runOnPc(options, {.name = "radplay", .description = "a test", .showsScreen = false},
+                                [] {
+                                    std::raise(signal);
+                                    radplay::playModule();
+                                }),
+                  status);
+        checkLeftAsFound();
+    }
 }
 
 } // namespace

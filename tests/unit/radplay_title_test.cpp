@@ -39,7 +39,7 @@ TEST(ModuleTitle, PrintableFileNames) {
     EXPECT_EQ(radplay::printable("a\x1B[31m\nb\xFF\xC2\x9B"), "a\uFFFD[31m\uFFFDb\uFFFD\uFFFD");
 }
 
-radplay::CommandLine parse(std::vector<std::string> args) {
+host::Result<radplay::Settings> parse(std::vector<std::string> args) {
     std::vector<char*> argv = {const_cast<char*>("radplay")};
     for (std::string& a : args) argv.push_back(a.data());
     return radplay::parseCommandLine(int(argv.size()), argv.data());
@@ -51,18 +51,18 @@ TEST(RadplayCommandLine, BothFormsOfEveryOption) {
                       std::vector<std::string>{"song.rad", "--record", "o.wav", "--seconds", "2.5", "--loops",
                                                "3", "--audio", "none", "--speed", "fast"}}) {
         auto r = parse(args);
-        ASSERT_EQ(r.error, "");
-        EXPECT_EQ(r.settings.file, "song.rad");
-        EXPECT_EQ(r.settings.record, "o.wav");
-        EXPECT_EQ(r.settings.seconds, 2.5);
-        EXPECT_EQ(r.settings.loops, 3);
-        EXPECT_EQ(r.settings.audio, host::Audio::none);
-        EXPECT_EQ(r.settings.speed, pc::Speed::fast);
+        ASSERT_EQ(r.reason(), "");
+        EXPECT_EQ(r->file, "song.rad");
+        EXPECT_EQ(r->host.record, "o.wav");
+        EXPECT_EQ(r->seconds, 2.5);
+        EXPECT_EQ(r->loops, 3);
+        EXPECT_EQ(r->host.audio, host::Audio::none);
+        EXPECT_EQ(r->host.speed, pc::Speed::fast);
     }
     auto r = parse({"--", "--loops=2"});
-    EXPECT_EQ(r.error, "");
-    EXPECT_EQ(r.settings.file, "--loops=2") << "after --, a file";
-    EXPECT_FALSE(r.settings.loops);
+    EXPECT_EQ(r.reason(), "");
+    EXPECT_EQ(r->file, "--loops=2") << "after --, a file";
+    EXPECT_FALSE(r->loops);
 }
 
 TEST(RadplayCommandLine, Errors) {
@@ -92,8 +92,8 @@ TEST(RadplayCommandLine, Errors) {
         {{"a.rad", "--record="}, "--record needs a value, not an empty one"},
         {{"a.rad", "--record", ""}, "--record needs a value, not an empty one"},
     };
-    for (const Case& c : cases) EXPECT_EQ(parse(c.args).error, c.error);
-    EXPECT_EQ(parse({"--help"}).error, "") << "--help needs no file";
+    for (const Case& c : cases) EXPECT_EQ(parse(c.args).reason(), c.error);
+    EXPECT_EQ(parse({"--help"}).reason(), "") << "--help needs no file";
 }
 
 } // namespace

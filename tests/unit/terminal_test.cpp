@@ -1,4 +1,5 @@
-#include "host/terminal.h"
+#include "host/terminal/terminal_input.h"
+#include "host/terminal/terminal_picture.h"
 
 #include <gtest/gtest.h>
 
@@ -18,14 +19,14 @@ namespace {
 using host::tty::Cell;
 using host::tty::CursorShape;
 using host::tty::InputDecoder;
-using host::tty::KeyEvent;
+using KeyEvent = host::KeyAction;
 using host::tty::Picture;
 using host::tty::terminalDefault;
 
 KeyEvent key(std::uint16_t word) {
-    return KeyEvent{false, word};
+    return host::pushKey(word);
 }
-const KeyEvent ctrlBreak{true, 0};
+const KeyEvent ctrlBreak{KeyEvent::Kind::ctrlBreak};
 
 // ---- the keyboard's bytes ------------------------------------------------------------------------
 
@@ -80,7 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
         DecoderCase{"Esc followed by Esc-sequence", "\x1b\x1b[A", {key(escape), key(up)}},
         DecoderCase{"Esc before a letter", "\x1bq", {key(escape), key(0x1071)}},
         DecoderCase{"Ctrl-letters", "\x01\x19", {key(0x1E01), key(0x1519)}},
-        DecoderCase{"Ctrl-Z is the suspend, not a key", "a\x1a", {key(0x1E61), KeyEvent{false, 0, true}}},
+        DecoderCase{
+            "Ctrl-Z is the suspend, not a key", "a\x1a", {key(0x1E61), KeyEvent{KeyEvent::Kind::suspend}}},
         DecoderCase{"a paste's markers type nothing, its line ends are one Enter each",
                     "\x1b[200~a\r\nb\nc\r\x1b[201~",
                     {key(0x1E61), key(enter), key(0x3062), key(enter), key(0x2E63), key(enter)}},

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "bios/cp437.h"
-#include "host/terminal.h"
-#include "host/text_screen_out.h"
+#include "host/core/text_screen_out.h"
+#include "host/terminal/terminal_picture.h"
 #include "pc/devices/devices.h"
 #include "pc/devices/vga_render.h"
 #include "pc/machine.h"

@@ -14,10 +14,11 @@ extern "C" {
 
 #include "bios/keyboard.h"
 #include "bios/power_on.h"
-#include "host/options.h"
-#include "host/run.h"
-#include "host/sound_record.h"
-#include "host/video_capture.h"
+#include "host/core/options.h"
+#include "host/core/run.h"
+#include "host/core/sound_record.h"
+#include "host/desktop/desktop.h"
+#include "host/video/video_capture.h"
 #include "intro.h"
 #include "menu.h"
 #include "pc/devices/devices.h"
@@ -184,11 +185,12 @@ class IntroWatcher : public pc::Host {
 };
 
 TEST_F(VideoCaptureTest, IntroFramesAreTheRetracesAndTheSoundIsTheRecording) {
-    std::string error;
-    auto capture = host::VideoCapture::open(path("intro.mkv"), std::nullopt, {320, 200}, &error);
-    ASSERT_TRUE(capture) << error;
-    auto recording = host::Recording::create(path("intro.wav"), &error);
-    ASSERT_TRUE(recording) << error;
+    auto opened = host::VideoCapture::open(path("intro.mkv"), std::nullopt, {320, 200});
+    ASSERT_TRUE(opened) << opened.reason();
+    auto& capture = *opened;
+    auto created = host::Recording::create(path("intro.wav"));
+    ASSERT_TRUE(created) << created.reason();
+    auto& recording = *created;
     IntroWatcher watcher(*capture);
     pc::attachHost(nullptr);
     pc::setSpeed(pc::Speed::fast);
@@ -202,8 +204,9 @@ TEST_F(VideoCaptureTest, IntroFramesAreTheRetracesAndTheSoundIsTheRecording) {
     pc::opl2Port().removeListener(capture.get());
     pc::opl2Port().removeListener(recording.get());
     const pc::Ticks end = pc::now();
-    ASSERT_TRUE(capture->finish(&error)) << error;
-    ASSERT_TRUE(recording->finish(&error)) << error;
+    const host::Status captured = capture->finish(), recorded = recording->finish();
+    ASSERT_TRUE(captured) << captured.reason();
+    ASSERT_TRUE(recorded) << recorded.reason();
     ASSERT_EQ(watcher.shots.size(), 2u);
 
     const Decoded d = decode(path("intro.mkv"));
@@ -257,7 +260,10 @@ host::Options formRun(const std::string& video, pc::Speed speed, const std::stri
 int runForm(const host::Options& options) {
     appform::exitRequested = false; // what the program's image starts with, left by an earlier run
     appform::menuAction = appform::actionSelect;
-    return host::runOnPc(options, {"appform", "the VyO application form"}, appform::appformProgram);
+    return host::runOnPc(
+        options,
+        {.name = "appform", .description = "the VyO application form", .wings = host::desktopWings()},
+        appform::appformProgram);
 }
 
 // The form fades its menu in, and once it waits for a key leaves by its last item: a short run.

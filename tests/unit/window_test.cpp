@@ -1,4 +1,5 @@
-#include "host/window.h"
+#include "host/core/sharp_scale.h"
+#include "host/window/window.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +9,9 @@
 
 namespace {
 
-using host::window::KeyAction;
-using host::window::Prescale;
-using host::window::Rect;
+using host::KeyAction;
+using host::Rect;
+using Prescale = host::VideoSize;
 
 TEST(PictureRect, LargestFourThirdsRectangleCentred) {
     struct Case {
@@ -30,13 +31,13 @@ TEST(PictureRect, LargestFourThirdsRectangleCentred) {
         {800, -1, {}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(host::window::pictureRect(c.width, c.height), c.expected) << c.width << "x" << c.height;
+        EXPECT_EQ(host::pictureRect(c.width, c.height), c.expected) << c.width << "x" << c.height;
 }
 
 TEST(PictureRect, AlwaysInsideCentredFourThirdsAndFilling) {
     for (int w = 200; w <= 4000; w += 37) {
         for (int h = 150; h <= 2400; h += 29) {
-            Rect r = host::window::pictureRect(w, h);
+            Rect r = host::pictureRect(w, h);
             ASSERT_GE(r.x, 0);
             ASSERT_GE(r.y, 0);
             ASSERT_LE(r.x + r.width, w);
@@ -68,7 +69,8 @@ TEST(Prescale, LargestWholeBlowUpThatFitsTheTarget) {
         {{0, 0, 1067, 800}, 0, 400, {1, 1}}, // no raster yet
     };
     for (const Case& c : cases)
-        EXPECT_EQ(host::window::prescaleFor(c.target, c.rasterWidth, c.rasterHeight), c.expected)
+        EXPECT_EQ(host::wholeScaleFactors({c.rasterWidth, c.rasterHeight}, {c.target.width, c.target.height}),
+                  c.expected)
             << c.target.width << "x" << c.target.height << " for " << c.rasterWidth << "x" << c.rasterHeight;
 }
 

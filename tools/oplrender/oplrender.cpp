@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/wav.h"
+#include "host/core/wav.h"
 #include "pc/devices/opl2.h"
 #include "pc/devices/opl2_script.h"
 
@@ -49,12 +49,9 @@ bool endsWith(const std::string& s, const char* suffix) {
     return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
 }
 
-bool writePcm(const std::string& path, const std::vector<std::int16_t>& samples, std::string& error) {
+host::Status writePcm(const std::string& path, const std::vector<std::int16_t>& samples) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        error = "cannot create " + path + ": " + std::strerror(errno);
-        return false;
-    }
+    if (!f) return host::Failure{"cannot create " + path + ": " + std::strerror(errno)};
     std::vector<unsigned char> bytes(samples.size() * 2);
     for (std::size_t i = 0; i < samples.size(); ++i) {
         const auto v = static_cast<std::uint16_t>(samples[i]);
@@ -62,11 +59,9 @@ bool writePcm(const std::string& path, const std::vector<std::int16_t>& samples,
         bytes[2 * i + 1] = static_cast<unsigned char>(v >> 8);
     }
     const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    if (std::fclose(f) != 0 || !ok) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    return true;
+    if (std::fclose(f) != 0 || !ok)
+        return host::Failure{"cannot write " + path + ": " + std::strerror(errno)};
+    return {};
 }
 
 } // namespace
@@ -122,11 +117,11 @@ int main(int argc, char** argv) {
     }
     const auto samples = pc::renderOpl2Script(
         *script, timing == Timing::bus ? pc::Opl2ScriptTiming::dieBus : pc::Opl2ScriptTiming::sampleStart);
-    const bool ok =
-        wav ? host::writeWav(outPath, samples.data(), samples.size(), pc::Opl2::sampleRate, &error)
-            : writePcm(outPath, samples, error);
-    if (!ok) {
-        std::fprintf(stderr, "oplrender: %s\n", error.c_str());
+    const host::Status written =
+        wav ? host::writeWav(outPath, samples.data(), samples.size(), pc::Opl2::sampleRate)
+            : writePcm(outPath, samples);
+    if (!written) {
+        std::fprintf(stderr, "oplrender: %s\n", written.reason().c_str());
         return exitFailure;
     }
     return 0;

@@ -1,0 +1,32 @@
+// Where the emulated PC's screen and keyboard meet a person: a window or the terminal, each a wing of
+// its own that the run reaches through this interface.
+#pragma once
+
+#include <memory>
+
+#include "host/core/key_queue.h"
+#include "host/core/result.h"
+
+namespace host {
+
+class FrontEnd {
+  public:
+    virtual ~FrontEnd() = default;
+    // A vertical retrace has begun: show the picture as the VGA makes it now.
+    virtual void present() = 0;
+    // Hand what the person typed to the host's key queue (Ctrl-Break through keys.pressCtrlBreak).
+    virtual void pollInput(KeyQueue& keys) = 0;
+    virtual void bell() {}
+    // Job control: the process is about to stop (give the terminal back as the shell wants it), and it
+    // has been continued (take it again and draw the whole picture anew).
+    virtual void suspend() {}
+    virtual void resume() {}
+    // The program has ended: show its last picture and give the terminal or window back. Returns true
+    // when the front end itself leaves the last text screen with the user (the terminal does).
+    virtual bool finish() = 0;
+};
+
+// A window or a terminal, or why none can be had.
+using OpenedFrontEnd = Result<std::unique_ptr<FrontEnd>>;
+
+} // namespace host

@@ -1,0 +1,168 @@
+// The host options' reader: the command line both programs take, and the numbers and names in it.
+#include "host/core/options.h"
+
+#include <charconv>
+#include <cmath>
+#include <string_view>
+
+#include "host/core/capture.h"
+
+namespace host {
+
+bool ArgumentReader::value(std::string_view name, std::string& value) {
+    if (current_.substr(0, name.size()) != name) return false;
+    if (current_.size() == name.size()) {
+        if (next_ >= argc_) {
+            error_ = std::string(name) + " needs a value";
+            return true;
+        }
+        value = argv_[next_++];
+    } else if (current_[name.size()] == '=') {
+        value = std::string(current_.substr(name.size() + 1));
+    } else {
+        return false; // another option that starts the same way
+    }
+    if (value.empty()) error_ = std::string(name) + " needs a value, not an empty one";
+    return true;
+}
+
+std::optional<double> numberWithin(std::string_view text, double low, double high) {
+    double value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value) || value < low ||
+        value > high)
+        return std::nullopt;
+    return value;
+}
+
+namespace {
+
+// WxH, each an even number from 16 to 8192 (H.264's 4:2:0 halves both).
+std::optional<VideoSize> videoSizeNamed(std::string_view value) {
+    VideoSize size;
+    const char* end = value.data() + value.size();
+    auto [afterWidth, widthError] = std::from_chars(value.data(), end, size.width);
+    if (widthError != std::errc() || afterWidth == end || *afterWidth != 'x') return std::nullopt;
+    auto [afterHeight, heightError] = std::from_chars(afterWidth + 1, end, size.height);
+    if (heightError != std::errc() || afterHeight != end) return std::nullopt;
+    for (int side : {size.width, size.height})
+        if (side < 16 || side > 8192 || side % 2 != 0) return std::nullopt;
+    return size;
+}
+
+} // namespace
+
+std::optional<pc::Speed> speedNamed(std::string_view value) {
+    if (value == "realtime") return pc::Speed::realtime;
+    if (value == "fast") return pc::Speed::fast;
+    return std::nullopt;
+}
+
+std::optional<Audio> audioNamed(std::string_view value) {
+    if (value == "auto") return Audio::automatic;
+    if (value == "none") return Audio::none;
+    return std::nullopt;
+}
+
+ParseResult parseOptions(int argc, char** argv) {
+    Options o;
+    ArgumentReader args(argc, argv);
+    while (!args.done()) {
+        const std::string_view arg = args.advance();
+        std::string value;
+        if (args.flag("--help") || args.flag("-h")) {
+            o.help = true;
+        } else if (args.flag("--version")) {
+            o.version = true;
+        } else if (args.flag("--verbose")) {
+            o.verbose = true;
+        } else if (args.value("--display", value)) {
+            if (value == "window")
+                o.display = Display::window;
+            else if (value == "terminal")
+                o.display = Display::terminal;
+            else if (value == "none")
+                o.display = Display::none;
+            else if (value == "auto")
+                o.display = Display::automatic;
+            else
+                return Failure{
+                    args.refusal("--display takes window, terminal, none or auto, not '" + value + "'")};
+        } else if (args.value("--speed", value)) {
+            o.speed = speedNamed(value);
+            if (!o.speed) return Failure{args.refusal("--speed takes realtime or fast, not '" + value + "'")};
+        } else if (args.value("--audio", value)) {
+            std::optional<Audio> audio = audioNamed(value);
+            if (!audio) return Failure{args.refusal("--audio takes auto or none, not '" + value + "'")};
+            o.audio = *audio;
+        } else if (args.value("--record", value)) {
+            o.record = value;
+        } else if (args.value("--keys", value)) {
+            o.keys = value;
+        } else if (args.value("--screenshot", value)) {
+            o.screenshot = value;
+        } else if (args.value("--video", value)) {
+            if (!videoFormatOf(value))
+                return Failure{
+                    args.refusal("--video takes a file ending in .mkv or .mp4, not '" + value + "'")};
+            o.video = value;
+        } else if (args.value("--video-size", value)) {
+            o.videoSize = videoSizeNamed(value);
+            if (!o.videoSize)
+                return Failure{args.refusal("--video-size takes WxH, even numbers from 16 to 8192, not '" +
+                                            value + "'")};
+        } else {
+            return Failure{"unknown option '" + std::string(arg) + "'"};
+        }
+        if (!args.error().empty()) return Failure{args.error()};
+    }
+    return o;
+}
+
+std::string usageLine(const char* program) {
+    return std::string("usage: ") + program +
+           " [--display=window|terminal|none] [--speed=realtime|fast] [--audio=auto|none] [--record=FILE.wav]"
+           " [--keys=SCRIPT|@FILE] [--screenshot=FILE.png]"
+           " [--video=FILE.mkv|FILE.mp4] [--video-size=WxH] [--verbose] [--help] [--version]";
+}
+
+std::string helpText(const char* program, const char* description) {
+    return usageLine(program) + "\n\n" + program + ": " + description +
+           ", running on an emulated PC with a VGA and an AdLib card.\n"
+           "\n"
+           "  --display=window|terminal|none  where the screen is shown (default: a window when a display "
+           "is\n"
+           "                                  there, else the terminal when stdout is one, else none)\n"
+           "  --speed=realtime|fast           realtime keeps the wall clock; fast runs as fast as it can\n"
+           "                                  (default: realtime, fast with --display=none)\n"
+           "  --audio=auto|none               the sound card when there is one, or silence\n"
+           "  --record=FILE.wav               also write everything the FM chip plays, 16-bit PCM\n"
+           "  --keys=SCRIPT                   type keys as a person would: characters stand for themselves;\n"
+           "                                  <Enter> <Esc> <Backspace> <Tab> <Up> <Down> <Left> <Right>\n"
+           "                                  <F1>...<F10> <Ctrl-Break> name keys, << is a <; <wait:S> lets "
+           "S\n"
+           "                                  emulated seconds pass, <shot:FILE.png> saves the screen,\n"
+           "                                  <dump:FILE> writes the text framebuffer; once it is used up\n"
+           "                                  the keyboard is the person's (with --display=none the run\n"
+           "                                  ends after 10 emulated seconds of waiting)\n"
+           "  --keys=@FILE                    the key script read from FILE (line ends only lay it out)\n"
+           "  --screenshot=FILE.png           the screen as shown when the program ends\n"
+           "  --video=FILE.mkv|FILE.mp4       capture every frame shown and the sound, timed by the\n"
+           "                                  emulated clock: .mkv lossless (FFV1 at the picture's own\n"
+           "                                  size, FLAC), .mp4 for sharing (H.264 1280x960, AAC)\n"
+           "  --video-size=WxH                the capture's frame size, scaled sharp to 4:3\n"
+           "  --verbose                       at the end, say on stderr what the program touched that\n"
+           "                                  this PC does not model (a port nobody answers, a timer\n"
+           "                                  channel, a BIOS function), each once with how often\n"
+           "  --help, --version\n"
+           "\n"
+           "An option's value may also follow it as the next argument (--display none).\n"
+           "In the terminal Ctrl-C is Ctrl-Break and Ctrl-Z stops the program until fg; in the window\n"
+           "Alt+Enter switches full screen.\n"
+           "\n"
+           "Exit status: the program's own (255 after Ctrl-Break); 1 the front end asked for cannot be\n"
+           "had; 2 a bad command line; 74 a screenshot, dump, recording or video could not be\n"
+           "written; 128 + N ended by signal N.\n";
+}
+
+} // namespace host

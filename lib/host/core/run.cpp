@@ -1,0 +1,296 @@
+// Running a DOS program on the emulated PC: the command line, the front end, the sound card and
+// recording, the key script and the person's keys, the process's signals, and the end of the run.
+#include "host/core/run.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <optional>
+#include <string>
+#include <unistd.h>
+#include <variant>
+
+#include "bios/bios.h"
+#include "bios/keyboard.h"
+#include "bios/power_on.h"
+#include "host/core/key_queue.h"
+#include "host/core/key_script.h"
+#include "host/core/messages.h"
+#include "host/core/options.h"
+#include "host/core/run_outputs.h"
+#include "host/core/signals.h"
+#include "host/core/text_screen_out.h"
+#include "host/core/unmodelled_report.h"
+#include "pc/devices/devices.h"
+#include "pc/devices/vga.h"
+#include "pc/devices/vga_render.h"
+#include "pc/machine.h"
+#include "runtime/runtime.h"
+
+namespace host {
+
+namespace {
+
+constexpr double patienceSeconds = 10; // how long a used-up script lets the program wait for a key
+constexpr int exitUsage = 2;
+
+const SoundCard* activeSoundCard = nullptr; // the sound card of the run in progress
+Status (*activePngWriter)(const std::string&, const pc::Frame&) = nullptr;
+bool outputFailed = false; // a screenshot, dump, recording or video of this run was not written
+
+void outputFailure(const std::string& what) {
+    messages::tell(what);
+    outputFailed = true;
+}
+
+void saveScreenshot(const std::string& path) {
+    if (!activePngWriter)
+        return outputFailure("cannot save the screenshot: this program was built without PNG");
+    pc::Frame frame;
+    pc::renderFrame(pc::vga(), pc::memoryBase(), pc::vga().frameNumber(pc::now()), frame);
+    if (Status written = activePngWriter(path, frame); !written)
+        outputFailure("cannot save the screenshot: " + written.reason());
+}
+
+// The PC's view of its surroundings: the front end with the person at it, the key script standing in
+// for a person, and the signals the process gets.
+class Surroundings final : public pc::Host {
+  public:
+    Surroundings(const RunOutputs& outputs, KeyScript script)
+        : frontEnd_(outputs.frontEnd()), audio_(outputs.soundCard()), capture_(outputs.capture()),
+          script_(std::move(script)) {}
+
+    void retraceStarted() override {
+        if (capture_) capture_->retraceStarted();
+        if (frontEnd_) frontEnd_->present();
+        poll();
+    }
+
+    void rasterRestarting() override {
+        if (capture_) capture_->rasterRestarting();
+    }
+
+    void bell() override {
+        if (frontEnd_) frontEnd_->bell();
+    }
+
+    void keyboardIdle() override {
+        poll();
+        if (!bios::keyBufferEmpty() || !keys_.empty()) return;
+        while (next_ < script_.size()) {
+            if (!perform(script_[next_])) return; // a wait holds the script
+            ++next_;
+            if (!bios::keyBufferEmpty()) return;
+        }
+        // Used up: a person at the window or terminal takes over. Without one nobody can type.
+        if (frontEnd_ || gaveUp_) return;
+        if (!idleSince_) idleSince_ = pc::now();
+        if (pc::secondsFromTicks(pc::now() - *idleSince_) >= patienceSeconds) {
+            gaveUp_ = true;
+            if (!script_.empty())
+                messages::tell("the key script is used up and the program still waits for a key; "
+                               "ending it as Ctrl-Break does");
+            bios::pressCtrlBreak();
+        }
+    }
+
+    // The run has ended: keys typed for the program are nobody else's.
+    void discardKeys() { keys_.discard(); }
+
+  private:
+    // The moment the person's input and the process's signals are looked at.
+    void poll() {
+        takeSignals();
+        if (frontEnd_) frontEnd_->pollInput(keys_);
+        takeSignals(); // Ctrl-Z typed in the terminal has just raised its stop
+        keys_.fillBiosBuffer();
+    }
+
+    void takeSignals() {
+        if (signals::takeStopRequest()) {
+            if (frontEnd_) frontEnd_->suspend();
+            if (audio_) audio_->pause(true);
+            signals::stopProcess();
+            resume();
+        } else if (signals::takeContinued()) { // stopped from outside, where nobody gave anything back
+            resume();
+        }
+        if (int signal = signals::endRequested(); signal && !ending_) {
+            // Ended as a halt ends it: the program's exit chain puts the timer and the chip back.
+            ending_ = true;
+            keys_.discard();
+            runtime::halt(128 + signal);
+        }
+    }
+
+    void resume() {
+        if (frontEnd_) frontEnd_->resume();
+        if (audio_) audio_->pause(false);
+        pc::rebaseWallClock();
+    }
+
+    // Carries out one item; false while a wait still holds.
+    bool perform(const ScriptItem& item) {
+        if (auto* press = std::get_if<PressKey>(&item)) {
+            bios::pushKey(press->keyWord);
+        } else if (std::holds_alternative<PressCtrlBreak>(item)) {
+            bios::pressCtrlBreak();
+        } else if (auto* wait = std::get_if<Wait>(&item)) {
+            if (!waitUntil_) waitUntil_ = pc::now() + pc::ticksFromSeconds(wait->seconds);
+            if (pc::now() < *waitUntil_) return false;
+            waitUntil_.reset();
+        } else if (auto* shot = std::get_if<Shot>(&item)) {
+            saveScreenshot(shot->path);
+        } else if (auto* dump = std::get_if<Dump>(&item)) {
+            if (Status written = writeFramebufferDump(dump->path); !written)
+                outputFailure("cannot write the dump: " + written.reason());
+        }
+        return true;
+    }
+
+    FrontEnd* frontEnd_;
+    SoundCard* audio_;
+    Capture* capture_;
+    KeyScript script_;
+    KeyQueue keys_;
+    std::size_t next_ = 0;
+    std::optional<pc::Ticks> waitUntil_;
+    std::optional<pc::Ticks> idleSince_;
+    bool gaveUp_ = false;
+    bool ending_ = false; // an end signal has halted the program; its exit chain runs undisturbed
+};
+
+// The contents of a key script file, or why it cannot be read.
+Result<std::string> readScriptFile(const std::string& path) {
+    auto refuse = [&](const char* why) -> Result<std::string> {
+        return Failure{"--keys=@" + path + ": cannot read the key script: " + why};
+    };
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return refuse(std::strerror(errno));
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int error = errno;
+            ::close(fd);
+            return refuse(std::strerror(error));
+        }
+        text.append(buffer, std::size_t(n));
+    }
+    ::close(fd);
+    return text;
+}
+
+// What the shell left on the screen: its prompt with the command that started the program.
+void showShellPrompt(const char* program) {
+    std::string line = std::string("C:\\VYO>") + program;
+    for (std::size_t i = 0; i < line.size(); ++i)
+        pc::storeWord(pc::colourTextSegment, std::uint16_t(i * 2),
+                      std::uint16_t(0x0700 | std::uint8_t(line[i])));
+    bios::Regs r;
+    r.setAh(bios::video::setCursorPosition);
+    r.dx = 0x0100; // row 1, column 0
+    bios::int10(r);
+}
+
+// Signal handling for the length of a run, however it ends.
+struct SignalsHandled {
+    SignalsHandled() { signals::install(); }
+    ~SignalsHandled() { signals::remove(); }
+};
+
+} // namespace
+
+int runDosProgram(int argc, char** argv, const ProgramInfo& info, pc::Procedure mainBlock) {
+    messages::setProgramName(info.name);
+    const ParseResult options = parseOptions(argc, argv);
+    if (!options) {
+        messages::tell(options.reason());
+        std::fprintf(stderr, "%s\n", usageLine(info.name).c_str());
+        return exitUsage;
+    }
+    if (options->help) {
+        std::fputs(helpText(info.name, info.description).c_str(), stdout);
+        return 0;
+    }
+    if (options->version) {
+        std::printf("%s %s\n", info.name, VYO_VERSION);
+        return 0;
+    }
+    return runOnPc(*options, info, mainBlock);
+}
+
+int runOnPc(const Options& options, const ProgramInfo& info, pc::Procedure mainBlock) {
+    messages::setProgramName(info.name);
+    KeyScript script;
+    if (options.keys) {
+        // --keys=@FILE: the script is the file's, where line ends only lay it out (Enter is <Enter>).
+        const bool fromFile = options.keys->starts_with('@');
+        const std::string path = fromFile ? options.keys->substr(1) : std::string();
+        Result<std::string> text = fromFile ? readScriptFile(path) : Result<std::string>(*options.keys);
+        if (!text) {
+            messages::tell(text.reason());
+            return exitUsage;
+        }
+        ParsedScript parsed = parseKeyScript(*text, fromFile ? LineEnds::layout : LineEnds::typed);
+        if (!parsed) {
+            messages::tell(fromFile ? "--keys=@" + path + ": " + parsed.reason() : parsed.reason());
+            std::fprintf(stderr, "%s\n", usageLine(info.name).c_str());
+            return exitUsage;
+        }
+        script = std::move(*parsed);
+    }
+
+    outputFailed = false;
+    SignalsHandled signalsHandled;
+    auto opened = RunOutputs::open(options, info);
+    if (!opened) {
+        messages::tell(opened.failure().message);
+        return opened.failure().exitStatus;
+    }
+    RunOutputs& outputs = **opened;
+
+    Surroundings surroundings(outputs, std::move(script));
+    pc::attachHost(nullptr);
+    bios::powerOn();
+    outputs.startListening();
+    // The progress line would land on the terminal's picture: only without one, or with a window.
+    if (outputs.capture() && outputs.speed() == pc::Speed::fast &&
+        (!outputs.frontEnd() || options.display == Display::window))
+        outputs.capture()->showProgress(info.name);
+    activeSoundCard = outputs.soundCard();
+    activePngWriter = info.wings.writePng;
+    if (info.showsScreen) showShellPrompt(info.name);
+    pc::attachHost(&surroundings);
+    pc::setSpeed(outputs.speed());
+
+    int exitCode = runtime::runProgram(mainBlock);
+    // An end signal's number decides the status, whatever the exit chain did on the way out (and also
+    // when the signal came as the program was ending by itself).
+    if (int signal = signals::endRequested()) exitCode = 128 + signal;
+
+    pc::attachHost(nullptr);
+    surroundings.discardKeys();
+    activeSoundCard = nullptr;
+    const bool screenLeftOnTerminal = outputs.close([](const std::string& what) { outputFailure(what); });
+    if (!options.screenshot.empty()) saveScreenshot(options.screenshot);
+    activePngWriter = nullptr;
+    if (const std::string& refusal = runtime::hostFileRefusal(); !refusal.empty()) messages::tell(refusal);
+    if (info.showsScreen && !screenLeftOnTerminal)
+        std::fputs(screenAsText(::isatty(STDOUT_FILENO)).c_str(), stdout);
+    std::fflush(stdout);
+    // Last, once the terminal is the shell's again, so that nothing draws over it.
+    if (options.verbose) std::fputs(unmodelledReport(info.name).c_str(), stderr);
+    return exitCode == 0 && outputFailed ? exitOutputFailed : exitCode;
+}
+
+bool soundCardPlays() {
+    return activeSoundCard != nullptr;
+}
+
+} // namespace host

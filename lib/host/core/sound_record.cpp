@@ -1,0 +1,31 @@
+// --record: the card's output written to a WAV file as emulated time makes it.
+#include "host/core/sound_record.h"
+
+#include "pc/devices/opl2.h"
+
+namespace host {
+
+Recording::Recording() : output_(pc::Opl2::sampleRate) {}
+
+Result<std::unique_ptr<Recording>> Recording::create(const std::string& path) {
+    std::unique_ptr<Recording> recording(new Recording);
+    if (Status opened = recording->wav_.open(path, pc::Opl2::sampleRate); !opened) return opened.failure();
+    return recording;
+}
+
+// A write error is kept for the end of the run rather than reported in the middle of the picture;
+// the file keeps what was written before it.
+void Recording::takeSamples(const std::int16_t* samples, std::size_t count) {
+    if (!written_.ok()) return;
+    filtered_.resize(count);
+    output_.process(samples, filtered_.data(), count);
+    written_ = wav_.append(filtered_.data(), count);
+    if (written_) samplesWritten_ += count;
+}
+
+Status Recording::finish() {
+    Status closed = wav_.close();
+    return written_ ? closed : written_;
+}
+
+} // namespace host

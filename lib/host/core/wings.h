@@ -1,0 +1,29 @@
+// The host's parts that link a host library, as a program brings them to its run. The portable core
+// (options, key scripts, the run itself) links none of them: each program links the wings it needs and
+// names them here, and a presentation whose wing it left out is one the run does without (no window,
+// no terminal, no sound card) or refuses (a capture, a screenshot).
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "host/core/capture.h"
+#include "host/core/front_end.h"
+#include "host/core/result.h"
+#include "host/core/sound_card.h"
+#include "host/core/video_size.h"
+#include "pc/devices/vga_render.h"
+
+namespace host {
+
+struct Wings {
+    OpenedFrontEnd (*openWindow)(const char* title) = nullptr;
+    OpenedFrontEnd (*openTerminal)() = nullptr;
+    OpenedSoundCard (*openSoundCard)() = nullptr;
+    // `size` is --video-size; `picture` the program's own picture size (see ProgramInfo).
+    OpenedCapture (*openCapture)(const std::string& path, std::optional<VideoSize> size,
+                                 VideoSize picture) = nullptr;
+    Status (*writePng)(const std::string& path, const pc::Frame& frame) = nullptr;
+};
+
+} // namespace host

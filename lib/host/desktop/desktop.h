@@ -1,0 +1,11 @@
+// The wings of a program with a screen on the Linux desktop: the window, the terminal, the sound card,
+// video captures and screenshots.
+#pragma once
+
+#include "host/core/wings.h"
+
+namespace host {
+
+Wings desktopWings();
+
+} // namespace host

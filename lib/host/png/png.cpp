@@ -1,0 +1,92 @@
+// Screenshots as PNG files, written with libpng.
+#include "host/png/png.h"
+
+#include <png.h>
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace host {
+
+namespace {
+
+// libpng reports errors by calling this and expects it not to return; the message is kept for the
+// caller and the jump lands back in writeRows.
+struct ErrorSink {
+    std::string message;
+};
+
+void onPngError(png_structp png, png_const_charp message) {
+    auto* sink = static_cast<ErrorSink*>(png_get_error_ptr(png));
+    if (sink) sink->message = message ? message : "libpng error";
+    png_longjmp(png, 1);
+}
+
+void onPngWarning(png_structp, png_const_charp) {}
+
+// Kept free of C++ objects with destructors: a longjmp out of libpng must not skip any.
+bool writeRows(std::FILE* file, const pc::Frame& frame, png_bytep* rows, ErrorSink& sink) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, onPngError, onPngWarning);
+    if (!png) {
+        sink.message = "out of memory";
+        return false;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        sink.message = "out of memory";
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, png_uint_32(frame.width), png_uint_32(frame.height), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    png_write_image(png, rows);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+} // namespace
+
+Status writePng(const std::string& path, const pc::Frame& frame) {
+    auto fail = [&](const std::string& why) { return Failure{path + ": " + why}; };
+    if (frame.width <= 0 || frame.height <= 0 ||
+        frame.pixels.size() != std::size_t(frame.width) * std::size_t(frame.height))
+        return fail("frame has no picture");
+
+    std::vector<png_byte> rgb(frame.pixels.size() * 3);
+    for (std::size_t i = 0; i < frame.pixels.size(); ++i) {
+        std::uint32_t p = frame.pixels[i];
+        rgb[3 * i] = png_byte(p >> 16);
+        rgb[3 * i + 1] = png_byte(p >> 8);
+        rgb[3 * i + 2] = png_byte(p);
+    }
+    std::vector<png_bytep> rows(std::size_t(frame.height));
+    for (std::size_t y = 0; y < rows.size(); ++y) rows[y] = &rgb[y * std::size_t(frame.width) * 3];
+
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return fail(std::strerror(errno));
+    ErrorSink sink;
+    bool written = writeRows(file, frame, rows.data(), sink);
+    bool closed = std::fclose(file) == 0;
+    if (!written) {
+        std::remove(path.c_str());
+        return fail(sink.message);
+    }
+    if (!closed) {
+        std::remove(path.c_str());
+        return fail("write failed");
+    }
+    return {};
+}
+
+} // namespace host

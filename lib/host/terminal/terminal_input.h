@@ -1,0 +1,36 @@
+// The terminal's keyboard: what the bytes a terminal sends mean, in the key map's terms.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/core/key_map.h"
+
+namespace host::tty {
+
+// Turns the bytes a terminal sends for key presses (UTF-8 text, control codes, escape sequences) into
+// the PC's keys (Ctrl-Z, the
+// terminal's suspend character, as the suspend action: no key for the PC). A sequence cut off at the end of
+// what arrived waits for the rest: the Esc key is a lone ESC byte, told apart from the start of a sequence
+// only by nothing following it in time.
+//
+// A paste comes between the bracketed-paste markers ESC [ 200 ~ and ESC [ 201 ~ (the terminal sends
+// them once asked to with ESC [ ? 2004 h). The markers type nothing; inside them a line end (CR, LF or
+// CR LF) is one Enter, and Ctrl-C and Ctrl-Z are pasted text, not commands, so they are dropped.
+class InputDecoder {
+  public:
+    void feed(std::string_view bytes, std::vector<KeyAction>& out);
+    // Nothing more came in time: what waits is taken as it stands (a lone ESC is the Esc key).
+    void flush(std::vector<KeyAction>& out);
+    bool waiting() const { return !pending_.empty(); }
+
+  private:
+    // Decodes one key at text[pos]; false when the text ends inside it.
+    bool decodeOne(std::string_view text, std::size_t& pos, std::vector<KeyAction>& out);
+    std::string pending_;
+    bool pasting_ = false;
+    bool pastedCr_ = false; // the last pasted byte was CR: an LF right after it ends the same line
+};
+
+} // namespace host::tty
