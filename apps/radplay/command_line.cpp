@@ -56,9 +56,8 @@ host::Result<Settings> parseCommandLine(int argc, char** argv) {
         } else {
             return fail("unknown option '" + std::string(arg) + "'");
         }
-        if (!args.error().empty()) break;
+        if (!args.status()) return args.status().failure();
     }
-    if (!args.error().empty()) return fail(args.error());
     if (s.file.empty() && !s.host.help && !s.host.version)
         return fail("which file? give the RAD module to play");
     return s;

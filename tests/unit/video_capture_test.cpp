@@ -346,4 +346,25 @@ TEST_F(VideoCaptureTest, SoundOnlyProgramRefusesVideo) {
     EXPECT_FALSE(fs::exists(path("tune.mkv")));
 }
 
+// A front end asked for by name that cannot be had refuses the run (status 1) before the program
+// starts; the capture opened before it is closed as a whole file, not left with its header alone.
+TEST_F(VideoCaptureTest, AFrontEndThatCannotBeHadRefusesTheRunAndClosesTheCapture) {
+    host::Options o = formRun(path("refused.mkv"), pc::Speed::fast, "");
+    o.display = host::Display::terminal;
+    host::Wings wings = host::desktopWings();
+    wings.openTerminal = []() -> host::OpenedFrontEnd { return host::Failure{"no terminal here"}; };
+    static bool ran;
+    ran = false;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(
+        host::runOnPc(o, {.name = "appform", .description = "a test", .wings = wings}, [] { ran = true; }),
+        1);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "appform: cannot use the terminal: no terminal here\n");
+    EXPECT_FALSE(ran);
+    const Decoded video = decode(path("refused.mkv"));
+    EXPECT_EQ(video.videoCodec, "ffv1");
+    EXPECT_TRUE(video.frames.empty());
+}
+
 } // namespace

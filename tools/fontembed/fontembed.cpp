@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "host/core/result.h"
+
 namespace {
 
 constexpr int glyphCount = 256;
@@ -24,36 +26,24 @@ struct Psf {
 
 // PSF1: magic 36h 04h, a mode byte (bit 0 = 512 glyphs, bits 1-2 = Unicode table follows) and the
 // glyph height in bytes; the glyphs follow, one byte a row, bit 7 leftmost.
-bool readPsf1(const std::string& path, int expectedHeight, Psf& out, std::string& error) {
+host::Result<Psf> readPsf1(const std::string& path, int expectedHeight) {
+    auto fail = [&](const std::string& why) { return host::Failure{path + ": " + why}; };
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot open";
-        return false;
-    }
+    if (!in) return fail("cannot open");
     std::vector<std::uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (data.size() < 4 || data[0] != 0x36 || data[1] != 0x04) {
-        error = path + ": not a PSF1 font (bad magic)";
-        return false;
-    }
-    if (data[2] & 0x01) {
-        // A 512-glyph font would not be a plain code-page-437 table.
-        error = path + ": has 512 glyphs, expected 256";
-        return false;
-    }
+    if (data.size() < 4 || data[0] != 0x36 || data[1] != 0x04) return fail("not a PSF1 font (bad magic)");
+    // A 512-glyph font would not be a plain code-page-437 table.
+    if (data[2] & 0x01) return fail("has 512 glyphs, expected 256");
     int height = data[3];
-    if (height != expectedHeight) {
-        error = path + ": glyphs are " + std::to_string(height) + " rows high, expected " +
-                std::to_string(expectedHeight);
-        return false;
-    }
+    if (height != expectedHeight)
+        return fail("glyphs are " + std::to_string(height) + " rows high, expected " +
+                    std::to_string(expectedHeight));
     std::size_t bytes = std::size_t(glyphCount) * std::size_t(height);
-    if (data.size() < 4 + bytes) {
-        error = path + ": truncated glyph table";
-        return false;
-    }
-    out.height = height;
-    out.glyphs.assign(data.begin() + 4, data.begin() + 4 + std::ptrdiff_t(bytes));
-    return true;
+    if (data.size() < 4 + bytes) return fail("truncated glyph table");
+    Psf font;
+    font.height = height;
+    font.glyphs.assign(data.begin() + 4, data.begin() + 4 + std::ptrdiff_t(bytes));
+    return font;
 }
 
 // Rows of a glyph that the IBM ROM shows differently from console-data: `from` is what console-data
@@ -129,12 +119,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: fontembed DEFAULT8X16.psf DEFAULT8X9.psf OUTPUT.cpp\n");
         return 2;
     }
-    std::string error;
-    Psf font16, font9;
-    if (!readPsf1(argv[1], 16, font16, error) || !readPsf1(argv[2], 9, font9, error)) {
-        std::fprintf(stderr, "fontembed: %s\n", error.c_str());
-        return 1;
+    const host::Result<Psf> read16 = readPsf1(argv[1], 16), read9 = readPsf1(argv[2], 9);
+    for (const host::Result<Psf>* read : {&read16, &read9}) {
+        if (!*read) {
+            std::fprintf(stderr, "fontembed: %s\n", read->reason().c_str());
+            return 1;
+        }
     }
+    const Psf &font16 = *read16, &font9 = *read9;
 
     std::vector<std::uint8_t> shapes8x16 = font16.glyphs;
     // The ninth row of default8x9 only continues box characters downwards for 9-line cells; the

@@ -13,7 +13,7 @@ bool ArgumentReader::value(std::string_view name, std::string& value) {
     if (current_.substr(0, name.size()) != name) return false;
     if (current_.size() == name.size()) {
         if (next_ >= argc_) {
-            error_ = std::string(name) + " needs a value";
+            status_ = Failure{std::string(name) + " needs a value"};
             return true;
         }
         value = argv_[next_++];
@@ -22,7 +22,7 @@ bool ArgumentReader::value(std::string_view name, std::string& value) {
     } else {
         return false; // another option that starts the same way
     }
-    if (value.empty()) error_ = std::string(name) + " needs a value, not an empty one";
+    if (value.empty()) status_ = Failure{std::string(name) + " needs a value, not an empty one"};
     return true;
 }
 
@@ -114,7 +114,7 @@ ParseResult parseOptions(int argc, char** argv) {
         } else {
             return Failure{"unknown option '" + std::string(arg) + "'"};
         }
-        if (!args.error().empty()) return Failure{args.error()};
+        if (!args.status()) return args.status().failure();
     }
     return o;
 }

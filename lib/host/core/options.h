@@ -45,18 +45,18 @@ class ArgumentReader {
     // Whether the argument is `name` alone.
     bool flag(std::string_view name) const { return current_ == name; }
     // Whether the argument is option `name` with a value; the value in `value` (the next argument for
-    // `--name value`). When it is, but the value is missing or empty, error() says so.
+    // `--name value`). When it is, but the value is missing or empty, status() says so.
     bool value(std::string_view name, std::string& value);
-    const std::string& error() const { return error_; }
+    const Status& status() const { return status_; }
     // What to say of an option whose value will not do: that it is missing, when it is, else `why`.
-    std::string refusal(std::string why) const { return error_.empty() ? why : error_; }
+    std::string refusal(std::string why) const { return status_ ? why : status_.reason(); }
 
   private:
     int argc_;
     char** argv_;
     int next_ = 1;
     std::string_view current_;
-    std::string error_;
+    Status status_;
 };
 
 // A number from the command line or a key script within [low, high] (NaN and infinities never are).
