@@ -347,7 +347,7 @@ TEST_F(VideoCaptureTest, SoundOnlyProgramRefusesVideo) {
 }
 
 // A front end asked for by name that cannot be had refuses the run (status 1) before the program
-// starts; the capture opened before it is closed as a whole file, not left with its header alone.
+// starts; the capture opened before it, which would hold nothing, is not left behind.
 TEST_F(VideoCaptureTest, AFrontEndThatCannotBeHadRefusesTheRunAndClosesTheCapture) {
     host::Options o = formRun(path("refused.mkv"), pc::Speed::fast, "");
     o.display = host::Display::terminal;
@@ -362,9 +362,7 @@ TEST_F(VideoCaptureTest, AFrontEndThatCannotBeHadRefusesTheRunAndClosesTheCaptur
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "appform: cannot use the terminal: no terminal here\n");
     EXPECT_FALSE(ran);
-    const Decoded video = decode(path("refused.mkv"));
-    EXPECT_EQ(video.videoCodec, "ffv1");
-    EXPECT_TRUE(video.frames.empty());
+    EXPECT_FALSE(fs::exists(path("refused.mkv")));
 }
 
 } // namespace

@@ -29,6 +29,9 @@ class Capture : public pc::SampleSink {
     // The run has ended: the last frame lasts until now and the file is completed. A failure names the
     // first thing that went wrong (path and reason).
     virtual Status finish() = 0;
+    // The run never started (another output refused it): the file begun for it holds nothing of use
+    // and goes.
+    virtual void discard() = 0;
 };
 
 using OpenedCapture = Result<std::unique_ptr<Capture>>;

@@ -84,7 +84,11 @@ Result<std::unique_ptr<RunOutputs>, Refusal> RunOutputs::open(const Options& opt
 
     if (watched) {
         OpenedOrRefused frontEnd = openFrontEnd(options.display, info);
-        if (!frontEnd) return frontEnd.failure();
+        if (!frontEnd) {
+            if (outputs->capture_) outputs->capture_->discard();
+            outputs->capture_.reset();
+            return frontEnd.failure();
+        }
         outputs->frontEnd_ = std::move(*frontEnd);
     }
 

@@ -365,6 +365,13 @@ struct VideoCapture::Encoding {
 VideoCapture::VideoCapture(std::unique_ptr<Encoding> encoding)
     : encoding_(std::move(encoding)), output_(pc::Opl2::sampleRate) {}
 
+// A file begun here that holds nothing of use goes; anything else at the path (a device, a link) stays.
+void removeBegunFile(const VideoCapture::Encoding& encoding) {
+    struct stat file {};
+    if (encoding.created && ::lstat(encoding.path.c_str(), &file) == 0 && S_ISREG(file.st_mode))
+        std::remove(encoding.path.c_str());
+}
+
 // A run that did not get to finish() (unwound by an error) still leaves a complete file.
 VideoCapture::~VideoCapture() {
     if (!finished_) (void)finish();
@@ -380,10 +387,7 @@ Result<std::unique_ptr<VideoCapture>> VideoCapture::open(const std::string& path
     av_log_set_level(AV_LOG_ERROR);
     const VideoSize frameSize = size ? *size : *format == VideoFormat::matroska ? picture : mp4DefaultSize;
     if (!encoding->open(frameSize)) {
-        struct stat file {};
-        // A file begun here holds nothing of use; anything else at the path (a device, a link) stays.
-        if (encoding->created && ::lstat(path.c_str(), &file) == 0 && S_ISREG(file.st_mode))
-            std::remove(path.c_str());
+        removeBegunFile(*encoding);
         return Failure{encoding->error};
     }
     return std::unique_ptr<VideoCapture>(new VideoCapture(std::move(encoding)));
@@ -459,6 +463,11 @@ void VideoCapture::reportProgress(pc::Ticks now) {
     std::fprintf(stderr, "\r%s: capturing %s: %.1f s, %.1f x real time\033[K", progressProgram_,
                  encoding_->path.c_str(), emulated, emulated / (wall - progressStartWall_));
     progressShown_ = true;
+}
+
+void VideoCapture::discard() {
+    (void)finish();
+    removeBegunFile(*encoding_);
 }
 
 Status VideoCapture::finish() {

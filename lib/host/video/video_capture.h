@@ -55,9 +55,11 @@ class VideoCapture final : public Capture {
     // The run has ended: the last frame lasts until now, the encoders are drained and the file
     // completed. A failure names the first thing that went wrong (path and reason).
     Status finish() override;
+    void discard() override;
+
+    struct Encoding;
 
   private:
-    struct Encoding;
     explicit VideoCapture(std::unique_ptr<Encoding> encoding);
     // The frame from the last retrace until `until`, with the picture as it stands now.
     void endFrame(pc::Ticks until, bool last);
