@@ -16,6 +16,7 @@
 #include "bios/keyboard.h"
 #include "bios/power_on.h"
 #include "host/audio.h"
+#include "host/files/linux_file_system.h"
 #include "host/front_end.h"
 #include "host/key_queue.h"
 #include "host/key_script.h"
@@ -32,6 +33,7 @@
 #include "pc/devices/vga.h"
 #include "pc/devices/vga_render.h"
 #include "pc/machine.h"
+#include "runtime/file_system.h"
 #include "runtime/runtime.h"
 
 namespace host {
@@ -311,6 +313,7 @@ int runOnPc(const Options& options, const ProgramInfo& info, pc::Procedure mainB
     if (speed != pc::Speed::realtime) audio.reset();
 
     Surroundings surroundings(frontEnd.get(), audio.get(), capture.get(), std::move(script.items));
+    LinuxFileSystem files;
     pc::attachHost(nullptr);
     bios::powerOn();
     if (recording) pc::opl2Port().addListener(recording.get());
@@ -324,6 +327,7 @@ int runOnPc(const Options& options, const ProgramInfo& info, pc::Procedure mainB
     activeAudio = audio.get();
     if (info.showsScreen) showShellPrompt(info.name);
     pc::attachHost(&surroundings);
+    runtime::attachFileSystem(&files);
     pc::setSpeed(speed);
 
     int exitCode = runtime::runProgram(mainBlock);
@@ -332,6 +336,7 @@ int runOnPc(const Options& options, const ProgramInfo& info, pc::Procedure mainB
     if (int signal = signals::endRequested()) exitCode = 128 + signal;
 
     pc::attachHost(nullptr);
+    runtime::attachFileSystem(nullptr);
     surroundings.discardKeys();
     pc::opl2Port().catchUp(pc::now()); // what the chip played up to the program's last moment
     if (recording) pc::opl2Port().removeListener(recording.get());
@@ -347,7 +352,7 @@ int runOnPc(const Options& options, const ProgramInfo& info, pc::Procedure mainB
     if (recording && !recording->finish(&recordError))
         outputFailure("the recording is incomplete: " + recordError);
     if (!options.screenshot.empty()) saveScreenshot(options.screenshot);
-    if (const std::string& refusal = runtime::hostFileRefusal(); !refusal.empty()) messages::tell(refusal);
+    if (const std::string& refusal = files.refusal(); !refusal.empty()) messages::tell(refusal);
     bool screenLeftOnTerminal = frontEnd && frontEnd->finish(); // lets held messages out
     frontEnd.reset();
     signals::remove();
