@@ -11,9 +11,11 @@
 #include "bench_pc.h"
 #include "bios/keyboard.h"
 #include "bios/power_on.h"
+#include "host/files/linux_file_system.h"
 #include "menu.h"
 #include "pc/machine.h"
 #include "program.h"
+#include "runtime/file_system.h"
 #include "runtime/runtime.h"
 
 namespace {
@@ -56,19 +58,23 @@ Run runAppform(pc::Speed speed, double delay, bool fillCoderForm) {
     return {pc::secondsFromTicks(pc::now()), code == 0};
 }
 
-// Answer files land in a scratch directory, not wherever the benchmark was started.
+// Answer files land in a scratch directory, not wherever the benchmark was started, through the host's
+// file system.
 class ScratchDirectory {
   public:
     ScratchDirectory() : previous_(std::filesystem::current_path()) {
         std::filesystem::create_directories(path_);
         std::filesystem::current_path(path_);
+        runtime::attachFileSystem(&files_);
     }
     ~ScratchDirectory() {
+        runtime::attachFileSystem(nullptr);
         std::filesystem::current_path(previous_);
         std::filesystem::remove_all(path_);
     }
 
   private:
+    host::LinuxFileSystem files_;
     std::filesystem::path previous_;
     std::filesystem::path path_ = std::filesystem::temp_directory_path() / "vyo-appform-bench";
 };

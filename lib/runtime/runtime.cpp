@@ -65,7 +65,6 @@ void runError(int code, std::source_location where) {
 int runProgram(pc::Procedure mainBlock) {
     exitProc = nullptr;
     heapNext = heapStart;
-    forgetHostFileRefusal();
     for (std::size_t i = 0; i < savedVectorNumbers.size(); ++i)
         savedVectors[i] = pc::getVector(savedVectorNumbers[i]);
     ProgramEnd end;

@@ -33,10 +33,7 @@ bool keyPressed(); // a key or a pending scan code waits; removes nothing
 
 struct TextFile {
     ShortString name;
-    int handle = -1;           // the host file being written (closed: -1)
-    std::string temporaryPath; // where the new contents grow until the file is closed (empty: in place)
-    std::string finalPath;     // the file they replace once complete
-    std::string heldOutput;    // written in place: the new contents, until the file is closed
+    int handle = -1; // the file system's handle of the new contents (closed: -1)
     char buffer[128] = {};
     std::size_t buffered = 0;
     bool assigned = false;
@@ -54,11 +51,6 @@ void close(TextFile& file, Where where = Where::current());
 // The name under which a DOS file name is kept in the host's current directory: path separators and
 // control characters cannot stand in a portable file name and are left out.
 std::string hostFileName(std::string_view dosName);
-
-// Why the host's file system refused the file step whose run-time error ended the program, as
-// "path: reason" (strerror); empty when no such refusal ended it. The host tells the person, since the
-// run-time error on the screen gives only the DOS error code.
-const std::string& hostFileRefusal();
 
 // ---- heap ---------------------------------------------------------------------------------------
 
@@ -83,7 +75,6 @@ int runProgram(pc::Procedure mainBlock);
 void startConsole();
 void checkBreak();       // ^C and the end with 255 if Ctrl-Break was pressed
 void abandonOpenFiles(); // a program that ends with a file still open leaves no partial file
-void forgetHostFileRefusal();
 void writeUnchecked(std::string_view text); // the runtime's own messages
 
 } // namespace runtime

@@ -1,7 +1,8 @@
 // A rewritten file keeps what the file system says about it: who may write it (a file this process may
 // not open for writing is refused and left alone), its permissions and owner, and where its symbolic
-// links lead. Permissions bind only an unprivileged user, and the tests may run as root, who may write
-// any file: those cases run in a child process that has dropped to user and group 65534 (nobody).
+// links lead; a refused step says which file and why. Permissions bind only an unprivileged user, and
+// the tests may run as root, who may write any file: those cases run in a child process that has
+// dropped to user and group 65534 (nobody).
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -15,7 +16,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "host/files/linux_file_system.h"
 #include "pc_fixture.h"
+#include "runtime/file_system.h"
 #include "runtime/runtime.h"
 
 namespace {
@@ -313,6 +316,43 @@ TEST_F(AnswerFileTest, PipeIsWrittenAndStaysAPipe) {
     EXPECT_EQ(received, newText);
     EXPECT_TRUE(fs::is_fifo("answers.txt"));
     EXPECT_EQ(entriesOf("."), std::vector<std::string>{"answers.txt"});
+}
+
+TEST_F(AnswerFileTest, RefusalNamesTheFileAndTheKernelsReason) {
+    struct Case {
+        const char* name;
+        rlim_t sizeLimit;
+        int code;
+        const char* refusal;
+    };
+    fs::create_directories("sub");
+    makeFile("sub/target.txt", 0644);
+    fs::create_symlink("sub/target.txt", "link.txt");
+    fs::create_symlink("nowhere/fresh.txt", "lost.txt");
+    const Case cases[] = {
+        {"link.txt", RLIM_INFINITY, 0, ""},
+        {"sub", RLIM_INFINITY, accessDenied, "sub: Is a directory"},
+        {"lost.txt", RLIM_INFINITY, pathNotFound, "lost.txt: No such file or directory"},
+        {"link.txt", 4, diskWriteError, "sub/target.txt: File too large"}, // the file the link leads to
+    };
+    auto previousHandler = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit unlimited;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &unlimited), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host::LinuxFileSystem fresh; // holds no refusal of an earlier case
+        runtime::attachFileSystem(&fresh);
+        struct rlimit limit = {c.sizeLimit, unlimited.rlim_max};
+        if (c.sizeLimit != RLIM_INFINITY) {
+            ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+        }
+        int code = writeFile(c.name);
+        ::setrlimit(RLIMIT_FSIZE, &unlimited);
+        EXPECT_EQ(code, c.code);
+        EXPECT_EQ(fresh.refusal(), c.refusal);
+    }
+    runtime::attachFileSystem(&files);
+    ::signal(SIGXFSZ, previousHandler);
 }
 
 } // namespace

@@ -14,8 +14,10 @@
 #include "bios/data_area.h"
 #include "bios/keyboard.h"
 #include "bios/power_on.h"
+#include "host/files/linux_file_system.h"
 #include "pc/devices/vga.h"
 #include "pc/machine.h"
+#include "runtime/file_system.h"
 
 // INT 10h with the registers a video call takes; what the BIOS gives back.
 inline bios::Regs call10(std::uint16_t ax, std::uint16_t bx = 0, std::uint16_t cx = 0, std::uint16_t dx = 0) {
@@ -77,13 +79,16 @@ class PcTest : public ::testing::Test {
     }
 };
 
-// A PC whose program works in a scratch directory of its own, which is gone after the test.
+// A PC whose program works in a scratch directory of its own, which is gone after the test, and writes
+// its files there through the host's file system.
 class ScratchDirectoryTest : public PcTest {
   protected:
     std::filesystem::path previous, directory;
+    host::LinuxFileSystem files;
 
     void SetUp() override {
         PcTest::SetUp();
+        runtime::attachFileSystem(&files);
         previous = std::filesystem::current_path();
         directory = std::filesystem::temp_directory_path() / ("vyo-test-" + std::to_string(::getpid()));
         std::filesystem::create_directories(directory);
@@ -92,6 +97,7 @@ class ScratchDirectoryTest : public PcTest {
     void TearDown() override {
         std::filesystem::current_path(previous);
         std::filesystem::remove_all(directory);
+        runtime::attachFileSystem(nullptr);
         PcTest::TearDown();
     }
     static std::string contents(const std::filesystem::path& path) {

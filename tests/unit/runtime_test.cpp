@@ -1,12 +1,18 @@
+// The console runtime: short strings, colours, console output and key reads, Ctrl-Break, the exit chain,
+// the heap, and the text files, both over the host's file system and, for the runtime's own rules, over
+// a file system that only keeps a log of the steps asked of it.
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <vector>
 
 #include "bios/bios.h"
 #include "pc_fixture.h"
+#include "runtime/file_system.h"
 #include "runtime/runtime.h"
 
 namespace {
@@ -190,6 +196,114 @@ TEST_F(RuntimeTest, FailedWriteKeepsTheEarlierFileAndLeavesNoPartialOne) {
     EXPECT_EQ(contents("coderapp.ABC"), "earlier answers");
     EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);
     EXPECT_NE(rowText(0).find("Runtime error 101 at runtime_test.cpp:"), std::string::npos) << rowText(0);
+}
+
+// The steps the runtime asks of its file system, as "create NAME", "write SIZE", "close" and "discard";
+// the step that starts with `failing` answers `code`.
+class StepLog final : public runtime::FileSystem {
+  public:
+    std::vector<std::string> steps;
+    std::string failing;
+    int code = 0;
+
+    int create(const std::string& name, int& handle) override {
+        handle = 7;
+        return answer("create " + name);
+    }
+    int write(int, std::string_view bytes) override {
+        return answer("write " + std::to_string(bytes.size()));
+    }
+    int close(int) override { return answer("close"); }
+    void discard(int) override { steps.push_back("discard"); }
+
+  private:
+    int answer(std::string step) {
+        bool fails = !failing.empty() && step.starts_with(failing);
+        steps.push_back(std::move(step));
+        return fails ? code : 0;
+    }
+};
+
+// The runtime's text-file rules over a file system that only keeps a log.
+class TextFileRulesTest : public PcTest {
+  protected:
+    StepLog log;
+
+    void SetUp() override {
+        PcTest::SetUp();
+        runtime::attachFileSystem(&log);
+    }
+    void TearDown() override {
+        runtime::attachFileSystem(nullptr);
+        PcTest::TearDown();
+    }
+
+    // Writes 205 bytes to the file `name` and closes it.
+    static int writeAFile(std::string name) {
+        static std::string fileName;
+        fileName = std::move(name);
+        return runtime::runProgram([] {
+            static runtime::TextFile f;
+            runtime::assign(f, fileName);
+            runtime::rewrite(f);
+            runtime::writeln(f, std::string(200, 'a'));
+            runtime::write(f, "end");
+            runtime::close(f);
+        });
+    }
+};
+
+TEST_F(TextFileRulesTest, OutputReachesTheFileSystemAsTheBufferFillsAndAtClose) {
+    EXPECT_EQ(writeAFile("a/b.txt"), 0);
+    EXPECT_EQ(log.steps, (std::vector<std::string>{"create ab.txt", "write 128", "write 77", "close"}));
+}
+
+TEST_F(TextFileRulesTest, OpenFileIsDroppedWhenRewrittenReassignedOrLeftOpen) {
+    EXPECT_EQ(runtime::runProgram([] {
+                  static runtime::TextFile f;
+                  runtime::assign(f, "one");
+                  runtime::rewrite(f);
+                  runtime::write(f, "x");
+                  runtime::rewrite(f);
+                  runtime::assign(f, "two");
+                  runtime::rewrite(f);
+              }),
+              0);
+    EXPECT_EQ(log.steps, (std::vector<std::string>{"create one", "discard", "create one", "discard",
+                                                   "create two", "discard"}));
+}
+
+TEST_F(TextFileRulesTest, FailedStepEndsTheProgramWithItsCodeAndLeavesNothingOpen) {
+    struct Case {
+        const char* name;
+        const char* failing;
+        int code;
+        std::vector<std::string> steps; // after a failed write or close the handle is gone: no discard
+    };
+    const Case cases[] = {
+        {"f", "create", 4, {"create f"}},
+        {"f", "write", 150, {"create f", "write 128"}},
+        {"f", "close", 101, {"create f", "write 128", "write 77", "close"}},
+        {"..", "", 3, {}},    // the folder above
+        {"\\/\r", "", 3, {}}, // nothing of the name is left
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name + std::string(" ") + c.failing);
+        log.steps.clear();
+        log.failing = c.failing;
+        log.code = c.code;
+        EXPECT_EQ(writeAFile(c.name), c.code);
+        EXPECT_EQ(log.steps, c.steps);
+        EXPECT_NE(rowText(0).find("Runtime error " + std::to_string(c.code) + " at runtime_test.cpp:"),
+                  std::string::npos)
+            << rowText(0);
+        bios::powerOn();
+    }
+}
+
+TEST_F(TextFileRulesTest, WithNoFileSystemNoPathIsFound) {
+    runtime::attachFileSystem(nullptr);
+    EXPECT_EQ(writeAFile("answers.txt"), 3);
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "bios/bios.h"
 #include "bios/keyboard.h"
 #include "bios/power_on.h"
+#include "host/core/disk.h"
 #include "host/core/key_queue.h"
 #include "host/core/key_script.h"
 #include "host/core/messages.h"
@@ -256,6 +257,7 @@ int runOnPc(const Options& options, const ProgramInfo& info, pc::Procedure mainB
     RunOutputs& outputs = **opened;
 
     Surroundings surroundings(outputs, std::move(script));
+    const std::unique_ptr<Disk> disk = info.wings.makeDisk ? info.wings.makeDisk() : nullptr;
     pc::attachHost(nullptr);
     bios::powerOn();
     outputs.startListening();
@@ -267,6 +269,7 @@ int runOnPc(const Options& options, const ProgramInfo& info, pc::Procedure mainB
     activePngWriter = info.wings.writePng;
     if (info.showsScreen) showShellPrompt(info.name);
     pc::attachHost(&surroundings);
+    runtime::attachFileSystem(disk.get());
     pc::setSpeed(outputs.speed());
 
     int exitCode = runtime::runProgram(mainBlock);
@@ -275,12 +278,13 @@ int runOnPc(const Options& options, const ProgramInfo& info, pc::Procedure mainB
     if (int signal = signals::endRequested()) exitCode = 128 + signal;
 
     pc::attachHost(nullptr);
+    runtime::attachFileSystem(nullptr);
     surroundings.discardKeys();
     activeSoundCard = nullptr;
     const bool screenLeftOnTerminal = outputs.close([](const std::string& what) { outputFailure(what); });
     if (!options.screenshot.empty()) saveScreenshot(options.screenshot);
     activePngWriter = nullptr;
-    if (const std::string& refusal = runtime::hostFileRefusal(); !refusal.empty()) messages::tell(refusal);
+    if (disk && !disk->refusal().empty()) messages::tell(disk->refusal());
     if (info.showsScreen && !screenLeftOnTerminal)
         std::fputs(screenAsText(::isatty(STDOUT_FILENO)).c_str(), stdout);
     std::fflush(stdout);

@@ -1,13 +1,14 @@
 // The host's parts that link a host library, as a program brings them to its run. The portable core
 // (options, key scripts, the run itself) links none of them: each program links the wings it needs and
 // names them here, and a presentation whose wing it left out is one the run does without (no window,
-// no terminal, no sound card) or refuses (a capture, a screenshot).
+// no terminal, no sound card, no disk) or refuses (a capture, a screenshot).
 #pragma once
 
 #include <optional>
 #include <string>
 
 #include "host/core/capture.h"
+#include "host/core/disk.h"
 #include "host/core/front_end.h"
 #include "host/core/result.h"
 #include "host/core/sound_card.h"
@@ -24,6 +25,8 @@ struct Wings {
     OpenedCapture (*openCapture)(const std::string& path, std::optional<VideoSize> size,
                                  VideoSize picture) = nullptr;
     Status (*writePng)(const std::string& path, const pc::Frame& frame) = nullptr;
+    // A fresh disk for each run; without one, every file the program rewrites finds no path.
+    std::unique_ptr<Disk> (*makeDisk)() = nullptr;
 };
 
 } // namespace host

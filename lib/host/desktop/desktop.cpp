@@ -2,6 +2,7 @@
 #include "host/desktop/desktop.h"
 
 #include "host/audio/audio.h"
+#include "host/files/linux_file_system.h"
 #include "host/png/png.h"
 #include "host/terminal/terminal_front_end.h"
 #include "host/video/video_capture.h"
@@ -10,7 +11,7 @@
 namespace host {
 
 Wings desktopWings() {
-    return {openWindow, openTerminal, openSoundCard, openCapture, writePng};
+    return {openWindow, openTerminal, openSoundCard, openCapture, writePng, makeLinuxDisk};
 }
 
 } // namespace host
