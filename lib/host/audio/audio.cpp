@@ -1,3 +1,5 @@
+// The sound card: the card's samples resampled with libsoxr into a ring that SDL's audio callback drains,
+// its rate steered so that the ring stays at its fill level.
 #include "host/audio/audio.h"
 
 #include <SDL.h>

@@ -1,3 +1,5 @@
+// The key-script reader: key names, characters, waits, shots and dumps, with faults placed where the
+// person wrote them.
 #include "host/core/key_script.h"
 
 #include <map>

@@ -1,3 +1,4 @@
+// The --verbose report of what the program touched that the PC does not model.
 #include "host/core/unmodelled_report.h"
 
 #include "pc/machine.h"

@@ -147,6 +147,95 @@ struct VideoCapture::Encoding {
         return stream;
     }
 
+    // What every video encoder is told: the frame, its pixels shown 4:3, stamped in ticks.
+    static void describePicture(AVCodecContext* c, VideoSize size, AVPixelFormat pixels) {
+        c->width = size.width;
+        c->height = size.height;
+        c->pix_fmt = pixels;
+        // The 4:3 monitor whatever the frame's own shape: pixels as wide as that takes.
+        av_reduce(&c->sample_aspect_ratio.num, &c->sample_aspect_ratio.den, 4LL * size.height,
+                  3LL * size.width, 1 << 16);
+        c->time_base = tickBase;
+        const pc::RasterTiming raster; // the nominal rate, for the encoder's rate control
+        c->framerate = {int(raster.dotClockHz), int(raster.dotsPerFrame())};
+    }
+
+    // The archive copy: FFV1 and FLAC, lossless, the sound at the chip's own rate.
+    bool openMatroskaEncoders(VideoSize size) {
+        AVDictionary* videoOptions = nullptr;
+        // Version 3 (slices, each with a CRC) and the Golomb-Rice coder: on two cores the intro is
+        // captured at 10 to 11 times real time, the range coder's half-size file at only 6 to 8.
+        av_dict_set(&videoOptions, "level", "3", 0);
+        av_dict_set(&videoOptions, "slicecrc", "1", 0);
+        av_dict_set(&videoOptions, "context", "0", 0);
+        av_dict_set(&videoOptions, "coder", "rice", 0);
+        video = openEncoder(
+            "ffv1",
+            [&](AVCodecContext* c) {
+                describePicture(c, size, AV_PIX_FMT_0RGB32);
+                // Slices fixed in number: the threads only share them out, the bits stay the same.
+                c->slices = 12;
+                c->thread_count = 4;
+                c->thread_type = FF_THREAD_SLICE;
+                c->gop_size = 70; // a key frame a second, for seeking
+            },
+            &videoOptions);
+        av_dict_free(&videoOptions);
+        if (!video) return false;
+        audio = openEncoder(
+            "flac",
+            [&](AVCodecContext* c) {
+                c->sample_fmt = AV_SAMPLE_FMT_S16;
+                c->sample_rate = int(pc::Opl2::sampleRate);
+                c->ch_layout = AV_CHANNEL_LAYOUT_MONO;
+                c->time_base = chipSampleBase;
+            },
+            nullptr);
+        return audio != nullptr;
+    }
+
+    // The copy for sharing: H.264 in BT.709 at limited range and AAC at 48 kHz, as browsers play them.
+    bool openMp4Encoders(VideoSize size) {
+        AVDictionary* videoOptions = nullptr;
+        // superfast rather than veryfast: at CRF 18 the two pictures are 49.5 dB apart on the
+        // intro, and only superfast keeps ahead of realtime on two cores.
+        av_dict_set(&videoOptions, "preset", "superfast", 0);
+        av_dict_set(&videoOptions, "crf", "18", 0);
+        av_dict_set(&videoOptions, "profile", "high", 0);
+        video = openEncoder(
+            "libx264",
+            [&](AVCodecContext* c) {
+                describePicture(c, size, AV_PIX_FMT_YUV420P);
+                c->thread_count = 4;
+                c->gop_size = 140;
+                c->color_range = AVCOL_RANGE_MPEG;
+                c->colorspace = AVCOL_SPC_BT709;
+                c->color_primaries = AVCOL_PRI_BT709;
+                c->color_trc = AVCOL_TRC_BT709;
+            },
+            &videoOptions);
+        av_dict_free(&videoOptions);
+        if (!video) return false;
+        audio = openEncoder(
+            "aac",
+            [&](AVCodecContext* c) {
+                c->sample_fmt = AV_SAMPLE_FMT_FLTP;
+                c->sample_rate = mp4SampleRate;
+                c->ch_layout = AV_CHANNEL_LAYOUT_MONO;
+                c->time_base = AVRational{1, mp4SampleRate};
+                c->bit_rate = 160'000;
+            },
+            nullptr);
+        if (!audio) return false;
+        AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
+        if (int code = swr_alloc_set_opts2(&resampler, &mono, AV_SAMPLE_FMT_FLTP, resampleOut, &mono,
+                                           AV_SAMPLE_FMT_S16, resampleIn, 0, nullptr);
+            code < 0)
+            return fail("cannot set up the resampler", code);
+        if (int code = swr_init(resampler); code < 0) return fail("cannot set up the resampler", code);
+        return true;
+    }
+
     bool open(VideoSize size) {
         const bool mkv = format == VideoFormat::matroska;
         if (int code =
@@ -154,66 +243,7 @@ struct VideoCapture::Encoding {
             code < 0)
             return fail("cannot set up the file", code);
         muxer->flags |= AVFMT_FLAG_BITEXACT;
-
-        // The 4:3 monitor whatever the frame's own shape: pixels as wide as that takes.
-        AVRational pixelAspect;
-        av_reduce(&pixelAspect.num, &pixelAspect.den, 4LL * size.height, 3LL * size.width, 1 << 16);
-        const AVPixelFormat pixels = mkv ? AV_PIX_FMT_0RGB32 : AV_PIX_FMT_YUV420P;
-        AVDictionary* videoOptions = nullptr;
-        if (mkv) {
-            // Version 3 (slices, each with a CRC) and the Golomb-Rice coder: on two cores the intro is
-            // captured at 10 to 11 times real time, the range coder's half-size file at only 6 to 8.
-            av_dict_set(&videoOptions, "level", "3", 0);
-            av_dict_set(&videoOptions, "slicecrc", "1", 0);
-            av_dict_set(&videoOptions, "context", "0", 0);
-            av_dict_set(&videoOptions, "coder", "rice", 0);
-        } else {
-            // superfast rather than veryfast: at CRF 18 the two pictures are 49.5 dB apart on the
-            // intro, and only superfast keeps ahead of realtime on two cores.
-            av_dict_set(&videoOptions, "preset", "superfast", 0);
-            av_dict_set(&videoOptions, "crf", "18", 0);
-            av_dict_set(&videoOptions, "profile", "high", 0);
-        }
-        video = openEncoder(
-            mkv ? "ffv1" : "libx264",
-            [&](AVCodecContext* c) {
-                c->width = size.width;
-                c->height = size.height;
-                c->pix_fmt = pixels;
-                c->sample_aspect_ratio = pixelAspect;
-                c->time_base = tickBase;
-                const pc::RasterTiming raster; // the nominal rate, for the encoder's rate control
-                c->framerate = {int(raster.dotClockHz), int(raster.dotsPerFrame())};
-                if (mkv) {
-                    // Slices fixed in number: the threads only share them out, the bits stay the same.
-                    c->slices = 12;
-                    c->thread_count = 4;
-                    c->thread_type = FF_THREAD_SLICE;
-                    c->gop_size = 70; // a key frame a second, for seeking
-                } else {
-                    c->thread_count = 4;
-                    c->gop_size = 140;
-                    c->color_range = AVCOL_RANGE_MPEG;
-                    c->colorspace = AVCOL_SPC_BT709;
-                    c->color_primaries = AVCOL_PRI_BT709;
-                    c->color_trc = AVCOL_TRC_BT709;
-                }
-            },
-            &videoOptions);
-        av_dict_free(&videoOptions);
-        if (!video) return false;
-
-        audio = openEncoder(
-            mkv ? "flac" : "aac",
-            [&](AVCodecContext* c) {
-                c->sample_fmt = mkv ? AV_SAMPLE_FMT_S16 : AV_SAMPLE_FMT_FLTP;
-                c->sample_rate = mkv ? int(pc::Opl2::sampleRate) : mp4SampleRate;
-                c->ch_layout = AV_CHANNEL_LAYOUT_MONO;
-                c->time_base = mkv ? chipSampleBase : AVRational{1, mp4SampleRate};
-                if (!mkv) c->bit_rate = 160'000;
-            },
-            nullptr);
-        if (!audio) return false;
+        if (!(mkv ? openMatroskaEncoders(size) : openMp4Encoders(size))) return false;
 
         videoStream = addStream(video, mkv ? tickBase : AVRational{1, 90'000});
         audioStream = addStream(audio, audio->time_base);
@@ -224,15 +254,7 @@ struct VideoCapture::Encoding {
         packet = av_packet_alloc();
         fifo = av_audio_fifo_alloc(audio->sample_fmt, 1, audio->frame_size ? audio->frame_size : 4096);
         if (!picture || !sound || !packet || !fifo) return fail("out of memory", AVERROR(ENOMEM));
-        scaler = std::make_unique<SharpScaler>(size, pixels);
-        if (!mkv) {
-            AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
-            if (int code = swr_alloc_set_opts2(&resampler, &mono, AV_SAMPLE_FMT_FLTP, resampleOut, &mono,
-                                               AV_SAMPLE_FMT_S16, resampleIn, 0, nullptr);
-                code < 0)
-                return fail("cannot set up the resampler", code);
-            if (int code = swr_init(resampler); code < 0) return fail("cannot set up the resampler", code);
-        }
+        scaler = std::make_unique<SharpScaler>(size, video->pix_fmt);
 
         if (int code = avio_open(&muxer->pb, path.c_str(), AVIO_FLAG_WRITE); code < 0)
             return fail("cannot create the file", code);
