@@ -21,7 +21,6 @@ class WavWriter {
     bool append(const std::int16_t* samples, std::size_t count, std::string* error = nullptr);
     // Completes the header and closes the file.
     bool close(std::string* error = nullptr);
-    bool isOpen() const { return file_ != nullptr; }
 
   private:
     std::FILE* file_ = nullptr;
