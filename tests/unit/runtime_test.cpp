@@ -1,3 +1,5 @@
+// The runtime's services to programs: short strings, text colours, console output, key reads,
+// Ctrl-Break, the heap's end, and text files written whole and kept in the current directory.
 #include <csignal>
 #include <filesystem>
 #include <fstream>
