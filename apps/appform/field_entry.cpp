@@ -1,3 +1,4 @@
+// readField: one answer typed into its field, echoed where it is typed, Backspace blanking the last cell.
 #include "field_entry.h"
 
 #include "runtime/runtime.h"

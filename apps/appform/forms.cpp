@@ -1,3 +1,4 @@
+// The three questionnaires' fields (row, column, cells, label) and the fill that writes a form's answers.
 #include "forms.h"
 
 #include <array>

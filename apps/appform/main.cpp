@@ -1,3 +1,4 @@
+// appform: the VyO application form, run on the emulated PC by the host.
 #include "host/core/run.h"
 #include "host/desktop/desktop.h"
 #include "program.h"

@@ -1,3 +1,4 @@
+// The main menu's screen, its highlighted item and the keys that move it or choose a form.
 #include "menu.h"
 
 #include "forms.h"

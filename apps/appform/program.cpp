@@ -1,3 +1,4 @@
+// The form program's main block: the tune started, the menu until Exit, then the credit line.
 #include "program.h"
 
 #include "menu.h"

@@ -12,11 +12,11 @@
 #include <string>
 
 #include "host/core/result.h"
+#include "music/rad_format.h"
 
 namespace radplay {
 
-// The format's own offsets are 16-bit, so a module is at most 64 KiB.
-inline constexpr std::size_t maxModuleSize = 65536;
+using music::maxModuleSize; // the largest file the reader takes and the check lets through
 
 struct ModuleDefect {
     std::string what;   // one sentence without a full stop, naming the field

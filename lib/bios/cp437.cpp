@@ -1,3 +1,4 @@
+// Code page 437 to Unicode by the ROM's glyphs and back, and the UTF-8 the host's text is kept in.
 #include "bios/cp437.h"
 
 #include <array>

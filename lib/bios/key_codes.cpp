@@ -1,3 +1,4 @@
+// The key words for function keys and for typed characters, by the US keyboard's scan codes.
 #include "bios/key_codes.h"
 
 namespace bios {

@@ -1,3 +1,4 @@
+// The BIOS keyboard buffer's ring in the data area: keys stored at its tail, taken from its head.
 #include "bios/keyboard.h"
 
 #include "bios/data_area.h"
@@ -12,8 +13,6 @@ std::uint16_t advance(std::uint16_t offset) {
     offset = std::uint16_t(offset + 2);
     return offset == bda::keyBufferLimit ? bda::keyBuffer : offset;
 }
-
-std::uint64_t storedCount = 0;
 
 std::uint16_t head() {
     return bda::readWord(bda::keyHead);
@@ -32,7 +31,6 @@ bool pushKey(std::uint16_t keyWord) {
     std::uint16_t t = tail();
     bda::writeWord(t, keyWord);
     bda::writeWord(bda::keyTail, advance(t));
-    ++storedCount;
     return true;
 }
 
@@ -41,10 +39,6 @@ void pressCtrlBreak() {
     bda::writeByte(bda::breakFlag, std::uint8_t(bda::readByte(bda::breakFlag) | 0x80));
     pc::callInterrupt(0x1B);
     pushKey(0x0000);
-}
-
-std::uint64_t keysStored() {
-    return storedCount;
 }
 
 bool keyBufferEmpty() {

@@ -13,9 +13,6 @@ bool pushKey(std::uint16_t keyWord);
 // INT 09h on Ctrl-Break: empty the buffer, flag the break at 0040:0071, call INT 1Bh, store 0000h.
 void pressCtrlBreak();
 
-// How many keys have been stored since power-on (a sign that somebody typed).
-std::uint64_t keysStored();
-
 bool keyBufferEmpty();
 bool keyBufferFull();            // 15 keys: the next pushKey would beep
 std::uint16_t peekBufferedKey(); // the key at the head; the buffer must not be empty

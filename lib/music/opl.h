@@ -8,9 +8,9 @@
 #include <array>
 #include <cstdint>
 
-namespace music {
+#include "music/rad_format.h" // channelCount: a module's channels, one on each melodic channel
 
-inline constexpr int channelCount = 9; // the melodic channels; rhythm mode is never used
+namespace music {
 
 // The chip's address/status port; its data port is the next one up.
 inline constexpr std::uint16_t oplPort = 0x388;

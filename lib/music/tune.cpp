@@ -17,12 +17,6 @@ std::uint8_t currentLine;
 std::uint8_t speed;
 std::uint8_t tickCounter;
 
-namespace {
-
-constexpr std::uint8_t speedBits = 0x1F, standardRateFlag = 0x40;
-
-} // namespace
-
 std::uint8_t moduleByte(ModulePos pos) {
     return pos < moduleBase.size() ? moduleBase[pos] : 0;
 }

@@ -1,3 +1,4 @@
+// The DAC read and written through its ports, retrace waits, and the fades to black and to the saved palette.
 #include "screen/palette.h"
 
 #include "pc/pc.h"

@@ -1,3 +1,4 @@
+// setTextMode: a BIOS text mode, or 80 columns with the ROM's 8 x 8 font loaded through INT 10h.
 #include "screen/text_mode.h"
 
 #include "bios/bios.h"

@@ -1,3 +1,4 @@
+// The text screen through the BIOS: its segment and size, clearing, the cursor and mode sets.
 #include "screen/text_screen.h"
 
 #include "bios/bios.h"

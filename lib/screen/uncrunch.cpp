@@ -1,3 +1,4 @@
+// uncrunchScreen: the crunched codes decoded in one pass into text cells at the destination.
 #include "screen/uncrunch.h"
 
 namespace {

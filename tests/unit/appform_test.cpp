@@ -1,3 +1,5 @@
+// The form program as the applicant meets it: the menu's keys and highlight, field entry, the answer
+// files byte for byte, and the credit line left at Exit.
 #include <filesystem>
 #include <fstream>
 #include <map>

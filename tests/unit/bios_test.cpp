@@ -1,3 +1,5 @@
+// The BIOS as programs find it: the video modes and fonts, the data area, the cursor, the 15-key buffer,
+// the key reads and Ctrl-Break.
 #include "bios/bios.h"
 #include "bios/data_area.h"
 #include "pc/devices/devices.h"

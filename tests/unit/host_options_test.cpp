@@ -1,3 +1,5 @@
+// The host's command line (every option, its value and its refusals), key scripts, code page 437's
+// round trip, the screen as text, and --verbose's report of what the PC does not model.
 #include <gtest/gtest.h>
 
 #include "bios/bios.h"

@@ -1,3 +1,5 @@
+// The emulated machine: the timer's rates, interrupt delivery and end of interrupt, the VGA status
+// register's frame, the cost of bus accesses, the DAC, the port trace and the emulated time in realtime.
 #include <chrono>
 #include <cstring>
 #include <map>

@@ -1,3 +1,4 @@
+// The PNG writer: what it writes reads back pixel for pixel, and a file it cannot write says why.
 #include "host/png/png.h"
 
 #include <gtest/gtest.h>

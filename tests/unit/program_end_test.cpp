@@ -112,9 +112,10 @@ void mainBlock() {
 
 } // namespace exitChain
 
-// Each halt or run-time error, also one inside an exit procedure, sets the exit code and the error (a halt
-// has none) anew; the exit procedure that raised it ends, and the chain goes on with the next.
-TEST_F(ProgramEndTest, HaltAndRunTimeErrorInAnExitProcedure) {
+// The exit chain runs last installed first, however the program ends. Each halt or run-time error, also
+// one inside an exit procedure, sets the exit code and the error (a halt has none) anew; the exit
+// procedure that raised it ends, and the chain goes on with the next.
+TEST_F(ProgramEndTest, ExitChainRunsLastInstalledFirstThroughHaltsAndRunTimeErrors) {
     struct Case {
         const char* what;
         pc::Procedure mainEnd, procedureEnd;
@@ -122,6 +123,7 @@ TEST_F(ProgramEndTest, HaltAndRunTimeErrorInAnExitProcedure) {
         const char* message; // the start of the line the runtime writes, or none
     };
     const Case cases[] = {
+        {"halt, exit procedures return", [] { runtime::halt(7); }, [] {}, 7, nullptr},
         {"run-time error in an exit procedure after a halt", [] { runtime::halt(7); },
          [] { runtime::runError(204); }, 204, "Runtime error 204 at program_end_test.cpp:"},
         {"halt in an exit procedure after a run-time error", [] { runtime::runError(101); },

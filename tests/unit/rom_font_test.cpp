@@ -1,3 +1,5 @@
+// The BIOS ROM fonts as built: the glyphs patched to the ROM's shapes, well-known shapes, and every
+// other glyph as the console-data font it was taken from.
 #include "bios/rom_font.h"
 
 #include <gtest/gtest.h>

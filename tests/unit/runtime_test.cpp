@@ -115,27 +115,6 @@ TEST_F(RuntimeTest, CtrlBreakAtAKeyReadEndsWith255AndCaret) {
     EXPECT_EQ(rowText(0, 0, 2), "^C");
 }
 
-TEST_F(RuntimeTest, ExitChainRunsLastInstalledFirst) {
-    static std::string order;
-    static pc::Procedure savedA, savedB;
-    order.clear();
-    int code = runtime::runProgram([] {
-        savedA = runtime::exitProc;
-        runtime::exitProc = [] {
-            runtime::exitProc = savedA;
-            order += "A";
-        };
-        savedB = runtime::exitProc;
-        runtime::exitProc = [] {
-            runtime::exitProc = savedB;
-            order += "B";
-        };
-        runtime::halt(7);
-    });
-    EXPECT_EQ(code, 7);
-    EXPECT_EQ(order, "BA");
-}
-
 TEST_F(RuntimeTest, HeapRunsOutWithError203) {
     static int blocks;
     blocks = 0;

@@ -1,3 +1,5 @@
+// The programs' screen unit: the palette fades and retrace waits, the text screen's size and segment,
+// clearing, the cursor, and the 80 x 50 text modes.
 #include "bios/bios.h"
 #include "bios/data_area.h"
 #include "pc/devices/devices.h"

@@ -1,3 +1,5 @@
+// The terminal front end: keys decoded from what the terminal sends, the screen writer's redraws and
+// cursor, and the text and graphics pictures composed for a terminal's cells.
 #include "host/terminal/terminal_input.h"
 #include "host/terminal/terminal_picture.h"
 

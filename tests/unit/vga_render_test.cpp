@@ -1,3 +1,5 @@
+// The VGA's picture: text cells with their glyphs, colours, blink, cursor and underline, and mode 13h's
+// pixels, each through the palette registers and the DAC.
 #include "pc/devices/vga_render.h"
 
 #include <gtest/gtest.h>

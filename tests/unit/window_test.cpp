@@ -1,3 +1,5 @@
+// The window front end's pure parts: where the 4:3 picture goes, the whole-number blow-up before
+// scaling, and the keys it acts on itself.
 #include "host/core/sharp_scale.h"
 #include "host/window/window.h"
 

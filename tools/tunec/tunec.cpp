@@ -49,16 +49,9 @@
 #include <vector>
 
 #include "byte_array_source.h"
+#include "music/rad_format.h"
 
 namespace {
-
-constexpr int maxChannels = 9;
-constexpr int patternLines = 64;
-constexpr int patternSlots = 32;
-constexpr int instrumentSlots = 31;
-constexpr std::size_t maxModuleBytes = 65536;
-constexpr char signature[] = "RAD by REALiTY!!";
-constexpr std::uint8_t version = 0x10;
 
 // A fault in the source or the options: main() reports it and exits with status 1.
 struct Failure {
@@ -91,7 +84,7 @@ struct Instrument {
     bool additive = false;
 
     // The record's 11 register bytes: carrier before modulator in each pair, as the format keeps them.
-    std::array<std::uint8_t, 11> record() const {
+    std::array<std::uint8_t, music::instrumentRecordSize> record() const {
         return {carrier.reg20(),
                 modulator.reg20(),
                 carrier.reg40(),
@@ -116,7 +109,7 @@ struct Cell {
 
 struct Row {
     int number = 0;
-    std::array<Cell, maxChannels> cells{};
+    std::array<Cell, music::channelCount> cells{};
 };
 
 struct Pattern {
@@ -152,7 +145,7 @@ class Reader {
             if (words.empty()) continue;
             const std::string& keyword = words[0];
             if (keyword == "speed") {
-                tune.speed = number(one(words), "speed", 0, 31);
+                tune.speed = number(one(words), "speed", 0, music::speedBits);
             } else if (keyword == "ticks") {
                 const std::string rate = one(words);
                 if (rate == "50")
@@ -162,7 +155,7 @@ class Reader {
                 else
                     error("ticks is 50 (the fast timer) or 18 (the standard rate), not " + rate);
             } else if (keyword == "channels") {
-                tune.channels = number(one(words), "channels", 1, maxChannels);
+                tune.channels = number(one(words), "channels", 1, music::channelCount);
             } else if (keyword == "credit") {
                 tune.credit.push_back(quoted(text));
             } else if (keyword == "instrument") {
@@ -251,7 +244,7 @@ class Reader {
     void readInstrument(Tune& tune, const std::vector<std::string>& words) {
         if (words.size() < 2) error("instrument wants its number (1 to 31) and a name");
         Instrument instrument;
-        instrument.number = number(words[1], "instrument", 1, instrumentSlots);
+        instrument.number = number(words[1], "instrument", 1, music::instrumentCount);
         instrument.line = number_;
         if (tune.instruments.count(instrument.number))
             error("instrument " + words[1] + " is defined twice (first at line " +
@@ -309,9 +302,11 @@ class Reader {
         tune.orderLine = number_;
         for (std::size_t i = 1; i < words.size(); ++i) {
             if (words[i][0] == '>')
-                tune.order.push_back(std::uint8_t(0x80 | number(words[i].substr(1), "a jump", 0, 127)));
+                tune.order.push_back(std::uint8_t(
+                    music::jumpBit | number(words[i].substr(1), "a jump", 0, music::jumpBit - 1)));
             else
-                tune.order.push_back(std::uint8_t(number(words[i], "an order entry", 0, patternSlots - 1)));
+                tune.order.push_back(
+                    std::uint8_t(number(words[i], "an order entry", 0, music::patternCount - 1)));
         }
         if (tune.order.empty()) error("the order list is empty");
         if (tune.order.size() > 127) error("the order list has more than 127 entries");
@@ -319,7 +314,7 @@ class Reader {
 
     void readPattern(Tune& tune, const std::vector<std::string>& words) {
         if (tune.channels == 0) error("say how many channels the rows have (channels N) before a pattern");
-        const int patternNumber = number(one(words), "pattern", 0, patternSlots - 1);
+        const int patternNumber = number(one(words), "pattern", 0, music::patternCount - 1);
         if (tune.patterns.count(patternNumber)) error("pattern " + words[1] + " is written twice");
         Pattern pattern;
         readBlock([&](const std::vector<std::string>&, const std::string& text) {
@@ -341,7 +336,7 @@ class Reader {
         Row row;
         const std::vector<std::string> lineNumber = split(parts[0]);
         if (lineNumber.size() != 1) error("a row starts with its line number and a '|'");
-        row.number = number(lineNumber[0], "a row's line number", 0, patternLines - 1);
+        row.number = number(lineNumber[0], "a row's line number", 0, music::linesPerPattern - 1);
         if (int(parts.size()) - 1 > tune.channels)
             error("the row has " + std::to_string(parts.size() - 1) + " cells, but the tune has " +
                   std::to_string(tune.channels) + " channels");
@@ -365,7 +360,7 @@ class Reader {
             if (token.size() == 2 && !haveInstrument && !haveEffect) {
                 haveInstrument = true;
                 if (token == "..") continue;
-                cell.instrument = std::uint8_t(number(token, "an instrument", 1, instrumentSlots));
+                cell.instrument = std::uint8_t(number(token, "an instrument", 1, music::instrumentCount));
                 if (!tune.instruments.count(cell.instrument))
                     error("instrument " + token + " is not defined");
             } else if (token.size() == 3 && !haveEffect) {
@@ -393,7 +388,7 @@ class Reader {
     void readNote(const std::string& token, Cell& cell) const {
         if (token == "..." || token == "---") return;
         if (token == "===") {
-            cell.note = 15;
+            cell.note = music::keyOffNote;
             return;
         }
         static const std::map<std::string, int> semitones = {{"C-", 0}, {"C#", 1}, {"D-", 2},  {"D#", 3},
@@ -415,12 +410,13 @@ class Reader {
         if (tune.order.empty()) errorAt(int(lines_.size()), "the tune has no order list");
         for (std::size_t i = 0; i < tune.order.size(); ++i) {
             const std::uint8_t entry = tune.order[i];
-            if (entry & 0x80) {
-                if ((entry & 0x7F) >= tune.order.size())
+            if (entry & music::jumpBit) {
+                const std::uint8_t target = std::uint8_t(entry & ~music::jumpBit);
+                if (target >= tune.order.size())
                     errorAt(tune.orderLine,
                             "the jump at order position " + std::to_string(i) + " leads outside the list");
                 if (i == 0) errorAt(tune.orderLine, "the order list cannot start with a jump");
-                if (tune.order[entry & 0x7F] & 0x80)
+                if (tune.order[target] & music::jumpBit)
                     errorAt(tune.orderLine,
                             "the jump at order position " + std::to_string(i) + " leads to another jump");
             } else if (!tune.patterns.count(entry)) {
@@ -444,10 +440,11 @@ void put16(std::vector<std::uint8_t>& bytes, std::size_t at, std::size_t value) 
 
 // The module with `fill` spaces after the credit text.
 std::vector<std::uint8_t> assemble(const Tune& tune, std::size_t fill) {
-    std::vector<std::uint8_t> bytes(signature, signature + 16);
-    bytes.push_back(version);
+    std::vector<std::uint8_t> bytes(music::radSignature, music::radSignature + music::versionOffset);
+    bytes.push_back(music::radVersion1);
     const bool described = !tune.credit.empty();
-    bytes.push_back(std::uint8_t(described << 7 | tune.standardRate << 6 | tune.speed));
+    bytes.push_back(std::uint8_t((described ? music::descriptionFlag : 0) |
+                                 (tune.standardRate ? music::standardRateFlag : 0) | tune.speed));
     if (described) {
         for (std::size_t i = 0; i < tune.credit.size(); ++i) {
             if (i) bytes.insert(bytes.end(), {'\r', '\n'});
@@ -465,20 +462,20 @@ std::vector<std::uint8_t> assemble(const Tune& tune, std::size_t fill) {
     bytes.push_back(std::uint8_t(tune.order.size()));
     bytes.insert(bytes.end(), tune.order.begin(), tune.order.end());
     const std::size_t table = bytes.size();
-    bytes.resize(table + 2 * patternSlots, 0);
+    bytes.resize(table + 2 * music::patternCount, 0);
     for (const auto& [number, pattern] : tune.patterns) {
         put16(bytes, table + 2 * std::size_t(number), bytes.size());
         for (std::size_t r = 0; r < pattern.rows.size(); ++r) {
             const Row& row = pattern.rows[r];
             const bool lastRow = r + 1 == pattern.rows.size();
-            bytes.push_back(std::uint8_t(lastRow << 7 | row.number));
+            bytes.push_back(std::uint8_t((lastRow ? music::lastBit : 0) | row.number));
             int lastChannel = 0;
-            for (int ch = 0; ch < maxChannels; ++ch)
+            for (int ch = 0; ch < music::channelCount; ++ch)
                 if (!row.cells[ch].empty()) lastChannel = ch;
             for (int ch = 0; ch <= lastChannel; ++ch) {
                 const Cell& c = row.cells[ch];
                 if (c.empty()) continue;
-                bytes.push_back(std::uint8_t((ch == lastChannel) << 7 | ch));
+                bytes.push_back(std::uint8_t((ch == lastChannel ? music::lastBit : 0) | ch));
                 const std::uint8_t note = c.note ? std::uint8_t(c.block << 4 | c.note) : 0;
                 bytes.push_back(std::uint8_t((c.instrument & 0x10) << 3 | note));
                 bytes.push_back(std::uint8_t((c.instrument & 0x0F) << 4 | c.effect));
@@ -534,8 +531,8 @@ Options parseOptions(int argc, char** argv) {
             char* end = nullptr;
             const std::string text = argv[++i];
             const unsigned long value = std::strtoul(text.c_str(), &end, 10);
-            if (text.empty() || *end != '\0' || value == 0 || value > maxModuleBytes)
-                fail("--length wants a number of bytes from 1 to 65536");
+            if (text.empty() || *end != '\0' || value == 0 || value > music::maxModuleSize)
+                fail("--length wants a number of bytes from 1 to " + std::to_string(music::maxModuleSize));
             o.length = value;
         } else if (arg.rfind("--", 0) == 0)
             fail("unknown option " + arg);
@@ -572,9 +569,9 @@ void compile(int argc, char** argv) {
                  ", and it has no credit text to fill up");
         module = assemble(tune, fill);
     }
-    if (module.size() > maxModuleBytes)
+    if (module.size() > music::maxModuleSize)
         fail(options.source + ": the tune is " + std::to_string(module.size()) +
-             " bytes; a module holds at most 65536");
+             " bytes; a module holds at most " + std::to_string(music::maxModuleSize));
 
     writeFile(options.output, cppSource(options.symbol, options.include, options.source, module, fill));
     if (!options.rad.empty()) writeFile(options.rad, std::string(module.begin(), module.end()));

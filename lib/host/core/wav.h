@@ -23,7 +23,6 @@ class WavWriter {
     Status append(const std::int16_t* samples, std::size_t count);
     // Completes the header and closes the file.
     Status close();
-    bool isOpen() const { return file_ != nullptr; }
 
   private:
     std::FILE* file_ = nullptr;
