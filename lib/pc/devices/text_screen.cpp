@@ -6,8 +6,6 @@
 #include <bit>
 #include <cstring>
 
-#include "pc/devices/vga_render.h"
-
 namespace pc {
 
 namespace {

@@ -15,6 +15,11 @@ struct Rgb6 {
     friend bool operator==(Rgb6, Rgb6) = default;
 };
 
+// What the DAC's output stage makes of an entry: each 6-bit component widened to 8 bits,
+// round(v * 255 / 63), and the entry's colour as 0x00RRGGBB.
+std::uint8_t widenComponent(std::uint8_t sixBit);
+std::uint32_t rgbOf(Rgb6 colour);
+
 // The raster of the current mode: one dot clock and the CRTC's line and frame totals.
 struct RasterTiming {
     std::int64_t dotClockHz = 28'322'000;

@@ -22,13 +22,6 @@ constexpr int cellWidth = 9;
 constexpr int graphicsWidth = 320;
 constexpr int graphicsHeight = 200;
 
-constexpr std::array<std::uint8_t, 64> widenTable = [] {
-    std::array<std::uint8_t, 64> t{};
-    // round(v * 255 / 63); v * 255 / 63 never lands on a half, so adding 31 before dividing is exact.
-    for (unsigned v = 0; v < 64; ++v) t[v] = std::uint8_t((v * 255 + 31) / 63);
-    return t;
-}();
-
 // A font byte spread over eight dots: all ones where the glyph sets the dot, bit 7 leftmost. A dot is
 // then bg ^ ((fg ^ bg) & mask), which the compiler turns into straight vector code.
 struct DotMasks {
@@ -147,15 +140,6 @@ void renderGraphics256(const Vga& vga, const std::uint8_t* memory, Frame& out) {
 }
 
 } // namespace
-
-std::uint8_t widenComponent(std::uint8_t sixBit) {
-    return widenTable[sixBit & 0x3F];
-}
-
-std::uint32_t rgbOf(Rgb6 colour) {
-    return std::uint32_t(widenComponent(colour.red)) << 16 |
-           std::uint32_t(widenComponent(colour.green)) << 8 | widenComponent(colour.blue);
-}
 
 void renderFrame(const Vga& vga, const std::uint8_t* memory, std::int64_t frame, Frame& out) {
     switch (vga.kind) {
