@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "pc/devices/text_screen.h"
 #include "pc/devices/vga_render.h"
+#include "pc/devices/vga_text.h"
 
 namespace host::tty {
 
@@ -82,7 +82,7 @@ struct Picture {
 
 // The text screen on a terminal of width x height cells, from its top-left corner. A terminal too small
 // for it shows what fits and, on its last row, a notice saying how big it has to be.
-Picture composeText(const pc::TextScreen& screen, int width, int height);
+Picture composeText(const pc::VgaText& screen, int width, int height);
 
 // Where a 4:3 picture of half-block cells goes on the terminal: as large as fits, centred.
 struct Placement {

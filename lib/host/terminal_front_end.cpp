@@ -27,9 +27,9 @@
 #include "host/signals.h"
 #include "host/terminal.h"
 #include "pc/devices/devices.h"
-#include "pc/devices/text_screen.h"
 #include "pc/devices/vga.h"
 #include "pc/devices/vga_render.h"
+#include "pc/devices/vga_text.h"
 #include "pc/machine.h"
 
 namespace host {

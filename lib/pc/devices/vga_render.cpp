@@ -1,12 +1,12 @@
 // Turns the VGA's state and the framebuffers into pictures: the text modes cell by cell from the text
-// screen as the VGA shows it (text_screen.h), mode 13h byte by byte through the palette and the DAC.
+// screen as the VGA shows it (vga_text.h), mode 13h byte by byte through the palette and the DAC.
 #include "pc/devices/vga_render.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 
-#include "pc/devices/text_screen.h"
+#include "pc/devices/vga_text.h"
 
 namespace pc {
 
@@ -43,7 +43,7 @@ struct Cell {
 };
 
 void renderText(const Vga& vga, const std::uint8_t* memory, std::int64_t frame, Frame& out) {
-    const TextScreen screen = textScreenOf(vga, memory, frame);
+    const VgaText screen = textScreenOf(vga, memory, frame);
     const int height = screen.characterHeight;
     out.width = textColumns * cellWidth;
     out.height = screen.rows * height;

@@ -20,7 +20,7 @@ struct Frame {
 
 // The picture at frame number `frame` (which decides the blink phase of the cursor and of blinking
 // characters, pc::blinkPhaseOn). `memory` is the start of the PC's address space; text is read as
-// textScreenOf (text_screen.h) reads it, mode 13h from the 64 KiB at A000:0000.
+// textScreenOf (vga_text.h) reads it, mode 13h from the 64 KiB at A000:0000.
 // `out` is resized as needed, so reusing one Frame costs no allocation.
 void renderFrame(const Vga& vga, const std::uint8_t* memory, std::int64_t frame, Frame& out);
 
