@@ -27,9 +27,11 @@ class SampleSink {
     virtual void takeSamples(const std::int16_t* samples, std::size_t count) = 0;
 };
 
-// Ports 388h-389h.
 class Opl2Port final : public Device {
   public:
+    // The register-number latch and the data port (AdLib manual: base 388h, the chip's A0 the port's
+    // lowest bit).
+    static constexpr PortRange ports{0x388, 0x389};
     // The chip's master clock is the crystal divided by 4; a sample is 72 master clocks.
     static constexpr Ticks ticksPerMasterClock = 4;
     static constexpr Ticks ticksPerSample = ticksPerMasterClock * Opl2::clocksPerSample;
