@@ -1,3 +1,6 @@
+// The VGA at work: what a BIOS mode set programs into it (register sets, palettes, fonts), the raster
+// worked out from the dot clock (which the input status register and the retrace event follow), the
+// registers behind its ports, and the colour the DAC puts out for an entry.
 #include "pc/devices/vga.h"
 
 #include <algorithm>
