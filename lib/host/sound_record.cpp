@@ -4,8 +4,6 @@
 
 namespace host {
 
-Recording::Recording() : output_(pc::Opl2::sampleRate) {}
-
 std::unique_ptr<Recording> Recording::create(const std::string& path, std::string* error) {
     std::unique_ptr<Recording> recording(new Recording);
     if (!recording->wav_.open(path, pc::Opl2::sampleRate, error)) return nullptr;
@@ -16,9 +14,7 @@ std::unique_ptr<Recording> Recording::create(const std::string& path, std::strin
 // the file keeps what was written before it.
 void Recording::takeSamples(const std::int16_t* samples, std::size_t count) {
     if (!error_.empty()) return;
-    filtered_.resize(count);
-    output_.process(samples, filtered_.data(), count);
-    if (wav_.append(filtered_.data(), count, &error_)) written_ += count;
+    if (wav_.append(samples, count, &error_)) written_ += count;
 }
 
 bool Recording::finish(std::string* error) {

@@ -374,8 +374,7 @@ struct VideoCapture::Encoding {
 
 // ---- the PC's side --------------------------------------------------------------------------------
 
-VideoCapture::VideoCapture(std::unique_ptr<Encoding> encoding)
-    : encoding_(std::move(encoding)), output_(pc::Opl2::sampleRate) {}
+VideoCapture::VideoCapture(std::unique_ptr<Encoding> encoding) : encoding_(std::move(encoding)) {}
 
 // A run that did not get to finish() (unwound by an error) still leaves a complete file.
 VideoCapture::~VideoCapture() {
@@ -430,9 +429,7 @@ void VideoCapture::retraceStarted() {
 }
 
 void VideoCapture::takeSamples(const std::int16_t* samples, std::size_t count) {
-    const std::size_t first = sound_.size();
-    sound_.resize(first + count);
-    output_.process(samples, sound_.data() + first, count);
+    sound_.insert(sound_.end(), samples, samples + count);
 }
 
 void VideoCapture::endFrame(pc::Ticks until, bool last) {
