@@ -1,6 +1,6 @@
-// The AdLib card's two ports: the register-number latch at 388h and the data port at 389h, in front of
-// the FM chip. Reads of either port give the chip's status register. What the card puts out is the
-// chip's output through the card's output stage (ac_coupling.h), worked out once for all who listen.
+// The AdLib card: its two ports, the register-number latch and the data port, in front of the FM chip.
+// Reads of either port give the chip's status register. What the card puts out is the chip's output
+// through the card's output stage (ac_coupling.h), worked out once for all who listen.
 //
 // The chip's output is made lazily, on the emulated clock alone: when a write arrives, every sample
 // complete by then is made first, and the write then lands at its own master clock (see

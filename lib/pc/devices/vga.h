@@ -41,6 +41,7 @@ class Vga final : public Device {
     // I/O addressing the BIOS selects (misc output bit 0), the CRTC at 3D4h/3D5h and the input status at
     // 3DAh (FreeVGA). The monochrome addresses 3B0h-3BFh are not answered.
     static constexpr PortRange ports{0x3C0, 0x3DF};
+
     void powerOn();
 
     std::uint8_t readPort(std::uint16_t port, Ticks now) override;
