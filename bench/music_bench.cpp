@@ -1,7 +1,7 @@
 // The music player's cost: a tune played on the emulated PC in fast mode (the player in the timer
 // interrupt, the interrupts and port accesses, and the FM chip making its samples), beside the chip alone
-// making the same samples from the same register writes, captured from the port trace of one run and
-// checked against every timed run.
+// (and the card's output stage after it) making the same samples from the same register writes,
+// captured from the port trace of one run and checked against every timed run.
 //   Music/TunePlayed/<tune>  for a busy nine-channel test module and the two built-in tunes; counters:
 //                     emulated seconds per host second of the whole run and of the chip alone, and how
 //                     much the player, the interrupts and the port accesses add to the chip's time
@@ -16,6 +16,7 @@
 #include "bios/power_on.h"
 #include "music/timer_hook.h"
 #include "music/tune.h"
+#include "pc/devices/ac_coupling.h"
 #include "pc/devices/devices.h"
 #include "pc/devices/opl2.h"
 #include "pc/machine.h"
@@ -87,7 +88,8 @@ struct Write {
     std::uint8_t reg, value;
 };
 
-// The chip alone, given each write at the master clock at which it reached the card.
+// The chip alone, given each write at the master clock at which it reached the card, through the card's
+// output stage as the card puts it out.
 std::vector<std::int16_t> chipAlone(const std::vector<Write>& writes, std::size_t sampleCount) {
     pc::Opl2 chip;
     std::vector<std::int16_t> out(sampleCount);
@@ -101,6 +103,7 @@ std::vector<std::int16_t> chipAlone(const std::vector<Write>& writes, std::size_
                    unsigned((w.time % pc::Opl2Port::ticksPerSample) / pc::Opl2Port::ticksPerMasterClock));
     }
     chip.generate(out.data() + made, sampleCount - made);
+    pc::AcCoupling(pc::Opl2::sampleRate).process(out.data(), out.data(), out.size());
     return out;
 }
 

@@ -1,6 +1,7 @@
 // The emulated machine: the timer's rates, interrupt delivery and end of interrupt, the VGA status
 // register's frame, the cost of bus accesses, the DAC, the port trace and the emulated time in realtime.
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <string>
@@ -187,6 +188,22 @@ TEST_F(MachineTest, DacKeepsSixBitsAndAdvancesItsIndexes) {
     EXPECT_EQ(read[3], 1);
     EXPECT_EQ(read[5], 3);
     EXPECT_EQ(pc::inPort(0x3C7), 3); // last index write went to the read index
+}
+
+// What the DAC's output stage shows of an entry.
+TEST(VgaDacTest, WidensSixBitComponentsByRounding) {
+    struct Case {
+        std::uint8_t in, out;
+    };
+    const Case cases[] = {{0x00, 0}, {0x15, 85}, {0x2A, 170}, {0x3F, 255},
+                          {0x01, 4}, {0x02, 8},  {0x20, 130}, {0x3E, 251}};
+    for (auto c : cases) EXPECT_EQ(pc::widenComponent(c.in), c.out) << int(c.in);
+    for (unsigned v = 0; v < 64; ++v) {
+        double exact = v * 255.0 / 63.0;
+        EXPECT_LT(std::abs(pc::widenComponent(std::uint8_t(v)) - exact), 0.5) << v;
+    }
+    EXPECT_EQ(pc::rgbOf(pc::Rgb6{0x2A, 0x15, 0x00}), 0xAA5500u); // brown
+    EXPECT_EQ(pc::rgbOf(pc::Rgb6{0x3F, 0x00, 0x15}), 0xFF0055u);
 }
 
 TEST_F(MachineTest, TracesPortAccessesInOrder) {

@@ -1,10 +1,12 @@
 // The FM card on the PC's bus: writes take effect at the sample their emulated time falls in, the
-// output is made lazily but only ever from emulated time, and status reads come from the chip.
+// output is made lazily but only ever from emulated time and passes the card's output stage, and
+// status reads come from the chip.
+#include <algorithm>
 #include <vector>
 
 #include "bios/power_on.h"
-#include "host/ac_coupling.h"
 #include "host/core/sound_record.h"
+#include "pc/devices/ac_coupling.h"
 #include "pc/devices/devices.h"
 #include "pc/devices/opl2.h"
 #include "pc/devices/opl2_port.h"
@@ -89,7 +91,7 @@ class Opl2PortTest : public ScratchDirectoryTest {
 
 // The chip on its own, `total` samples long, made frame by frame: before each frame it is told every
 // write landing up to the end of the frame after, at the master clock the write's time falls on.
-std::vector<std::int16_t> direct(const std::vector<Write>& writes, std::size_t total) {
+std::vector<std::int16_t> chipAlone(const std::vector<Write>& writes, std::size_t total) {
     pc::Opl2 chip;
     std::vector<std::int16_t> out(total);
     std::size_t next = 0;
@@ -102,6 +104,13 @@ std::vector<std::int16_t> direct(const std::vector<Write>& writes, std::size_t t
         }
         out[frame] = chip.nextSample();
     }
+    return out;
+}
+
+// What the card puts out for the same writes: the chip's output through the output stage, from power-on.
+std::vector<std::int16_t> cardOutput(const std::vector<Write>& writes, std::size_t total) {
+    std::vector<std::int16_t> out = chipAlone(writes, total);
+    pc::AcCoupling(pc::Opl2::sampleRate).process(out.data(), out.data(), out.size());
     return out;
 }
 
@@ -121,20 +130,20 @@ TEST_P(KeyOnTimingTest, KeyOnSoundsFromTheSampleItsTimeFallsIn) {
 
     std::vector<Write> writes = dataWrites();
     ASSERT_EQ(writes.back().time, keyOn);
-    std::vector<std::int16_t> expected = direct(writes, heard.size());
+    std::vector<std::int16_t> expected = cardOutput(writes, heard.size());
     EXPECT_EQ(heard, expected);
 
     // The key sounds at all, and not before its sample: the same key-on a sample late, or early,
     // makes different output.
-    EXPECT_NE(expected, direct(std::vector<Write>(writes.begin(), writes.end() - 1), heard.size()));
+    EXPECT_NE(expected, cardOutput(std::vector<Write>(writes.begin(), writes.end() - 1), heard.size()));
     for (Ticks shift : {-perSample, perSample}) {
         std::vector<Write> moved = writes;
         moved.back().time += shift;
-        EXPECT_NE(expected, direct(moved, heard.size())) << "key-on moved by " << shift << " ticks";
+        EXPECT_NE(expected, cardOutput(moved, heard.size())) << "key-on moved by " << shift << " ticks";
     }
     // Nothing of the key before its sample.
     std::vector<std::int16_t> unkeyed =
-        direct(std::vector<Write>(writes.begin(), writes.end() - 1), heard.size());
+        cardOutput(std::vector<Write>(writes.begin(), writes.end() - 1), heard.size());
     std::size_t n = std::size_t(GetParam().sample);
     EXPECT_TRUE(std::equal(heard.begin(), heard.begin() + n, unkeyed.begin()));
 }
@@ -174,7 +183,7 @@ TEST_F(Opl2PortTest, OutputDependsOnlyOnWriteTimes) {
     std::vector<std::int16_t> often = play(true);
     ASSERT_EQ(rarely.size(), completeBy(1'000'000));
     EXPECT_EQ(rarely, often);
-    EXPECT_EQ(rarely, direct(writes, rarely.size()));
+    EXPECT_EQ(rarely, cardOutput(writes, rarely.size()));
     EXPECT_NE(rarely, std::vector<std::int16_t>(rarely.size(), rarely.front())); // it did play something
 }
 
@@ -248,10 +257,55 @@ TEST_F(Opl2PortTest, RecordingIsTheCardsOutput) {
     for (std::size_t i = 0; i < count; ++i) recorded[i] = std::int16_t(le(file, 44 + 2 * i, 2));
     EXPECT_EQ(recording->samplesWritten(), count);
 
-    std::vector<std::int16_t> expected = direct(dataWrites(), count);
-    host::AcCoupling(pc::Opl2::sampleRate).process(expected.data(), expected.data(), count);
+    std::vector<std::int16_t> expected = cardOutput(dataWrites(), count);
     EXPECT_EQ(recorded, expected);
     EXPECT_NE(expected, std::vector<std::int16_t>(count, 0));
+}
+
+// A note silenced the way the player does it (every register from 20h to F5h written 0): with its
+// F-number at 0 the phase stops and with release rate 0 the envelope holds, so the chip goes on putting
+// out one value for ever. What is recorded decays from that value to silence.
+TEST_F(Opl2PortTest, ALevelTheChipHoldsDecaysToSilenceInTheRecording) {
+    auto created = host::Recording::create("card.wav");
+    ASSERT_TRUE(created) << created.reason();
+    std::unique_ptr<host::Recording> recording = std::move(*created);
+    pc::opl2Port().addListener(recording.get());
+    for (auto [reg, value] : {std::pair{0x20, 0x01},
+                              {0x23, 0x01},
+                              {0x40, 0x10},
+                              {0x43, 0x00},
+                              {0x60, 0xF4},
+                              {0x63, 0xF4},
+                              {0x80, 0x70},
+                              {0x83, 0x70},
+                              {0xA0, 0x41},
+                              {0xB0, 0x32}})
+        writeNow(std::uint8_t(reg), std::uint8_t(value));
+    pc::idleUntil(pc::now() + pc::ticksFromSeconds(0.3));
+    for (int reg = 0x20; reg <= 0xF5; ++reg) writeNow(std::uint8_t(reg), 0);
+    const std::size_t silencedAt = std::size_t(pc::now() / perSample) + 1;
+    pc::idleUntil(pc::now() + pc::ticksFromSeconds(1.0));
+    pc::opl2Port().catchUp(pc::now());
+    pc::opl2Port().removeListener(recording.get());
+    const host::Status finished = recording->finish();
+    ASSERT_TRUE(finished) << finished.reason();
+
+    const std::vector<std::int16_t> raw = chipAlone(dataWrites(), listener.samples.size());
+    const double rate = pc::Opl2::sampleRate;
+    ASSERT_GT(raw.size(), silencedAt + std::size_t(rate / 2));
+    const std::int16_t held = raw.back();
+    ASSERT_NE(held, 0) << "the chip should hold a level after this silencing";
+    EXPECT_TRUE(std::all_of(raw.begin() + std::ptrdiff_t(silencedAt) + 8, raw.end(),
+                            [&](std::int16_t s) { return s == held; }));
+
+    const std::string bytes = contents("card.wav");
+    ASSERT_EQ(bytes.size(), 44 + 2 * raw.size());
+    auto recorded = [&](std::size_t i) {
+        return std::int16_t(std::uint8_t(bytes[44 + 2 * i]) | std::uint8_t(bytes[45 + 2 * i]) << 8);
+    };
+    // Half a second after the silencing (15 time constants) nothing is left of the held level.
+    for (std::size_t i = silencedAt + std::size_t(rate / 2); i < raw.size(); ++i)
+        ASSERT_EQ(recorded(i), 0) << "sample " << i << " of a held " << held;
 }
 
 TEST_F(Opl2PortTest, RecordingThatCannotBeWrittenSaysSo) {

@@ -392,8 +392,8 @@ TEST(ScreenWriter, NewSizeOrInvalidationRedrawsEverything) {
 
 // ---- the text screen -------------------------------------------------------------------------------------
 
-pc::TextScreen screenOf(int columns, int rows) {
-    pc::TextScreen s;
+pc::VgaText screenOf(int columns, int rows) {
+    pc::VgaText s;
     s.columns = columns;
     s.rows = rows;
     s.cells.assign(std::size_t(columns * rows), 0x0720);
@@ -415,7 +415,7 @@ TEST(ComposeText, ColoursAndBlinkAsTheAttributeSays) {
         {0xF0, false, true, true, 0, 15},
     };
     for (const Case& c : cases) {
-        pc::TextScreen s = screenOf(80, 25);
+        pc::VgaText s = screenOf(80, 25);
         s.blinkEnabled = c.blinkEnabled;
         s.blinkPhaseOn = c.phaseOn;
         s.cells[81] = std::uint16_t(0x01 | c.attribute << 8); // a smiley at row 1, column 1
@@ -428,7 +428,7 @@ TEST(ComposeText, ColoursAndBlinkAsTheAttributeSays) {
 }
 
 TEST(ComposeText, TooSmallTerminalShowsWhatFitsAndSaysSo) {
-    pc::TextScreen s = screenOf(80, 50);
+    pc::VgaText s = screenOf(80, 50);
     for (int row = 0; row < 50; ++row)
         s.cells[std::size_t(row * 80)] = std::uint16_t(0x0700 | ('0' + row % 10));
     s.cursor.enabled = true;
@@ -451,7 +451,7 @@ TEST(ComposeText, TooSmallTerminalShowsWhatFitsAndSaysSo) {
 }
 
 TEST(ComposeText, UsedRowsEndAtTheLastRowWithSomethingOnIt) {
-    pc::TextScreen s = screenOf(80, 25);
+    pc::VgaText s = screenOf(80, 25);
     EXPECT_EQ(host::tty::composeText(s, 80, 25).usedRows, 0);
     s.cells[5 * 80 + 79] = 0x0741;
     EXPECT_EQ(host::tty::composeText(s, 80, 25).usedRows, 6);
@@ -468,7 +468,7 @@ TEST(ComposeText, CursorIsABlockWhenItFillsHalfTheCellOrMore) {
                           {16, 0, 15, CursorShape::block},      {16, 9, 15, CursorShape::underline},
                           {8, 6, 7, CursorShape::underline},    {8, 4, 7, CursorShape::block}};
     for (const Case& c : cases) {
-        pc::TextScreen s = screenOf(80, 25);
+        pc::VgaText s = screenOf(80, 25);
         s.characterHeight = c.height;
         s.cursor = pc::TextCursor{true, 3 * 80 + 7, c.startLine, c.endLine};
         Picture p = host::tty::composeText(s, 80, 25);
@@ -477,7 +477,7 @@ TEST(ComposeText, CursorIsABlockWhenItFillsHalfTheCellOrMore) {
         EXPECT_EQ(p.cursor.column, 7);
         EXPECT_EQ(p.cursor.shape, c.shape) << c.height << " " << c.startLine << "-" << c.endLine;
     }
-    pc::TextScreen off = screenOf(80, 25);
+    pc::VgaText off = screenOf(80, 25);
     off.cursor = pc::TextCursor{false, 0, 0, 15};
     EXPECT_FALSE(host::tty::composeText(off, 80, 25).cursor.shown);
 }

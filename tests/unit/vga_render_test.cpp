@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -108,21 +107,6 @@ class VgaRenderTest : public ::testing::Test {
     Vga vga;
     std::vector<std::uint8_t> memory;
 };
-
-TEST_F(VgaRenderTest, WidensSixBitComponentsByRounding) {
-    struct Case {
-        std::uint8_t in, out;
-    };
-    const Case cases[] = {{0x00, 0}, {0x15, 85}, {0x2A, 170}, {0x3F, 255},
-                          {0x01, 4}, {0x02, 8},  {0x20, 130}, {0x3E, 251}};
-    for (auto c : cases) EXPECT_EQ(pc::widenComponent(c.in), c.out) << int(c.in);
-    for (unsigned v = 0; v < 64; ++v) {
-        double exact = v * 255.0 / 63.0;
-        EXPECT_LT(std::abs(pc::widenComponent(std::uint8_t(v)) - exact), 0.5) << v;
-    }
-    EXPECT_EQ(pc::rgbOf(Rgb6{0x2A, 0x15, 0x00}), brown);
-    EXPECT_EQ(pc::rgbOf(Rgb6{0x3F, 0x00, 0x15}), 0xFF0055u);
-}
 
 TEST_F(VgaRenderTest, TextFramesAreNineDotCellsOverFourHundredLines) {
     Frame f = render();

@@ -172,9 +172,8 @@ std::size_t targetFill(double rate, std::size_t deviceBufferFrames) {
 
 AudioStream::AudioStream(double outputRate, std::size_t deviceBufferFrames)
     : outputRate_(outputRate), deviceBufferFrames_(deviceBufferFrames),
-      target_(targetFill(outputRate, deviceBufferFrames)), output_(pc::Opl2::sampleRate),
-      resampler_(pc::Opl2::sampleRate, outputRate), ring_(seconds(0.5, outputRate)),
-      steering_(double(target_)) {}
+      target_(targetFill(outputRate, deviceBufferFrames)), resampler_(pc::Opl2::sampleRate, outputRate),
+      ring_(seconds(0.5, outputRate)), steering_(double(target_)) {}
 
 void AudioStream::takeSamples(const std::int16_t* samples, std::size_t count) {
     bool playing = playing_.load(std::memory_order_acquire);
@@ -182,10 +181,8 @@ void AudioStream::takeSamples(const std::int16_t* samples, std::size_t count) {
     wasPlaying_ = playing;
 
     std::size_t before = ring_.fill();
-    coupled_.resize(count);
-    output_.process(samples, coupled_.data(), count);
     resampled_.clear();
-    resampler_.process(coupled_.data(), count, resampled_);
+    resampler_.process(samples, count, resampled_);
     expectedOut_ += double(count) * outputRate_ / pc::Opl2::sampleRate * (1 + steering_.correction());
     samplesOut_ += resampled_.size();
     std::size_t pushed = ring_.push(resampled_.data(), resampled_.size());

@@ -1,7 +1,7 @@
 // The FM card heard through the host's sound card.
 //
-// Two threads meet here. The PC's thread hands over the chip's samples as emulated time makes them
-// (49,716 Hz, in retrace-sized blocks); they pass the card's output stage (host/ac_coupling.h), libsoxr
+// Two threads meet here. The PC's thread hands over the card's samples as emulated time makes them
+// (49,716 Hz, in retrace-sized blocks, already through the card's output stage); libsoxr
 // resamples them to the device's own rate and they go into a single-producer/single-consumer ring. The
 // sound card's callback takes them out, never waiting for anything: if the ring runs dry it plays
 // silence (and waits for the ring to refill to its target before it plays again, rather than stuttering
@@ -21,7 +21,6 @@
 #include <string>
 #include <vector>
 
-#include "host/ac_coupling.h"
 #include "host/core/result.h"
 #include "host/core/sound_card.h"
 #include "pc/devices/opl2_port.h"
@@ -127,8 +126,6 @@ class AudioStream final : public pc::SampleSink {
     double outputRate_;
     std::size_t deviceBufferFrames_;
     std::size_t target_;
-    AcCoupling output_; // the card's output stage, before anything else
-    std::vector<std::int16_t> coupled_;
     Resampler resampler_;
     SampleRing ring_;
     RateSteering steering_;

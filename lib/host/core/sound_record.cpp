@@ -5,8 +5,6 @@
 
 namespace host {
 
-Recording::Recording() : output_(pc::Opl2::sampleRate) {}
-
 Result<std::unique_ptr<Recording>> Recording::create(const std::string& path) {
     std::unique_ptr<Recording> recording(new Recording);
     if (Status opened = recording->wav_.open(path, pc::Opl2::sampleRate); !opened) return opened.failure();
@@ -17,9 +15,7 @@ Result<std::unique_ptr<Recording>> Recording::create(const std::string& path) {
 // the file keeps what was written before it.
 void Recording::takeSamples(const std::int16_t* samples, std::size_t count) {
     if (!written_.ok()) return;
-    filtered_.resize(count);
-    output_.process(samples, filtered_.data(), count);
-    written_ = wav_.append(filtered_.data(), count);
+    written_ = wav_.append(samples, count);
     if (written_) samplesWritten_ += count;
 }
 

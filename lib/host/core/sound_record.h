@@ -1,5 +1,5 @@
-// --record=FILE.wav: everything the FM card plays from the program's start to its end, through the
-// card's output stage (host/ac_coupling.h), at the chip's own rate (49,716 Hz, no resampling), 16-bit
+// --record=FILE.wav: everything the FM card plays from the program's start to its end, as the card
+// puts it out (through its output stage), at the chip's own rate (49,716 Hz, no resampling), 16-bit
 // mono. The samples come from emulated time alone, so
 // the same key script gives the same file in fast and in realtime runs.
 #pragma once
@@ -7,9 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
-#include "host/ac_coupling.h"
 #include "host/core/wav.h"
 #include "pc/devices/opl2_port.h"
 
@@ -26,10 +24,8 @@ class Recording final : public pc::SampleSink {
     std::uint64_t samplesWritten() const { return samplesWritten_; }
 
   private:
-    Recording();
+    Recording() = default;
 
-    host::AcCoupling output_;
-    std::vector<std::int16_t> filtered_;
     host::WavWriter wav_;
     Status written_; // how the writes went: the first that failed stops the recording
     std::uint64_t samplesWritten_ = 0;

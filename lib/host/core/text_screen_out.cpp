@@ -10,7 +10,7 @@
 #include "bios/data_area.h"
 #include "host/core/sgr_colour.h"
 #include "pc/devices/devices.h"
-#include "pc/devices/text_screen.h"
+#include "pc/devices/vga_text.h"
 #include "pc/machine.h"
 
 namespace host {
@@ -19,7 +19,7 @@ std::string screenAsText(bool ansi) {
     const pc::Vga& vga = pc::vga();
     if (vga.kind != pc::Vga::Kind::text) return {};
     // All the characters, blinking or not: this is a record of the screen, not one frame of it.
-    const pc::TextScreen screen = pc::textScreenOf(vga, pc::memoryBase(), vga.frameNumber(pc::now()));
+    const pc::VgaText screen = pc::textScreenOf(vga, pc::memoryBase(), vga.frameNumber(pc::now()));
     auto blank = [&](int row, int column) {
         const std::uint16_t cell = screen.cell(row, column);
         const std::uint8_t code = cell & 0xFF;

@@ -28,9 +28,9 @@
 #include "host/terminal/terminal_input.h"
 #include "host/terminal/terminal_picture.h"
 #include "pc/devices/devices.h"
-#include "pc/devices/text_screen.h"
 #include "pc/devices/vga.h"
 #include "pc/devices/vga_render.h"
+#include "pc/devices/vga_text.h"
 #include "pc/machine.h"
 
 namespace host {

@@ -34,7 +34,7 @@ int countUsedRows(const Picture& p) {
 
 } // namespace
 
-Picture composeText(const pc::TextScreen& screen, int width, int height) {
+Picture composeText(const pc::VgaText& screen, int width, int height) {
     Picture p = blankPicture(width, height);
     const bool fits = width >= screen.columns && height >= screen.rows;
     const int rows = std::min(screen.rows, fits ? height : height - 1);

@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "host/core/sgr_colour.h"
-#include "pc/devices/text_screen.h"
+#include "pc/devices/vga_text.h"
 #include "pc/devices/vga_render.h"
+#include "pc/devices/vga_text.h"
 
 namespace host::tty {
 
@@ -45,7 +46,7 @@ struct Picture {
 
 // The text screen on a terminal of width x height cells, from its top-left corner. A terminal too small
 // for it shows what fits and, on its last row, a notice saying how big it has to be.
-Picture composeText(const pc::TextScreen& screen, int width, int height);
+Picture composeText(const pc::VgaText& screen, int width, int height);
 
 // Where a 4:3 picture of half-block cells goes on the terminal: as large as fits, centred.
 struct Placement {

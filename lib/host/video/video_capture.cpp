@@ -384,8 +384,7 @@ struct VideoCapture::Encoding {
 
 // ---- the PC's side --------------------------------------------------------------------------------
 
-VideoCapture::VideoCapture(std::unique_ptr<Encoding> encoding)
-    : encoding_(std::move(encoding)), output_(pc::Opl2::sampleRate) {}
+VideoCapture::VideoCapture(std::unique_ptr<Encoding> encoding) : encoding_(std::move(encoding)) {}
 
 // A file begun here that holds nothing of use goes; anything else at the path (a device, a link) stays.
 void removeBegunFile(const VideoCapture::Encoding& encoding) {
@@ -446,9 +445,7 @@ void VideoCapture::retraceStarted() {
 }
 
 void VideoCapture::takeSamples(const std::int16_t* samples, std::size_t count) {
-    const std::size_t first = sound_.size();
-    sound_.resize(first + count);
-    output_.process(samples, sound_.data() + first, count);
+    sound_.insert(sound_.end(), samples, samples + count);
 }
 
 void VideoCapture::endFrame(pc::Ticks until, bool last) {

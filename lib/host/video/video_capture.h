@@ -20,7 +20,6 @@
 #include <string>
 #include <string_view>
 
-#include "host/ac_coupling.h"
 #include "host/core/capture.h"
 #include "host/core/result.h"
 #include "host/core/video_size.h"
@@ -46,7 +45,7 @@ class VideoCapture final : public Capture {
     // A mode set is about to restart the raster (the machine's Host hook): the frame under way keeps
     // the old mode's picture, the last the beam drew before the monitor lost it.
     void rasterRestarting() override;
-    // The FM card's samples, from power-on, through the card's output stage as --record takes them.
+    // The FM card's samples, from power-on, as --record takes them.
     void takeSamples(const std::int16_t* samples, std::size_t count) override;
     // On a fast run at a terminal: emulated time done and the speed on one line of stderr, rewritten
     // as the capture goes on and cleared at the end.
@@ -67,8 +66,7 @@ class VideoCapture final : public Capture {
     void reportProgress(pc::Ticks now);
 
     std::unique_ptr<Encoding> encoding_;
-    AcCoupling output_;
-    std::vector<std::int16_t> sound_; // filtered samples not yet passed to the worker
+    std::vector<std::int16_t> sound_; // samples not yet passed to the worker
     const char* progressProgram_ = nullptr;
     double progressStartWall_ = 0, lastProgressWall_ = 0;
     bool progressShown_ = false;

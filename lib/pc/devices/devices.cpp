@@ -1,5 +1,5 @@
 // The standard devices of this PC: the timer and the interrupt controller of the mainboard, a VGA and
-// an AdLib card, at their usual ports.
+// an AdLib card, each plugged in at the ports it says it answers.
 #include "pc/devices/devices.h"
 
 namespace pc {
@@ -19,11 +19,11 @@ void plugStandardDevices() {
     interruptController.powerOn();
     videoCard.powerOn();
     adlib.powerOn();
-    plugDevice(interruptController, {{0x20, 0x21}});
+    plugDevice(interruptController, {Pic::ports});
     plugInterruptController(interruptController);
-    plugDevice(timer, {{0x40, 0x43}});
-    plugDevice(adlib, {{0x388, 0x389}});
-    plugDevice(videoCard, {{0x3C0, 0x3DF}});
+    plugDevice(timer, {Pit::ports});
+    plugDevice(adlib, {Opl2Port::ports});
+    plugDevice(videoCard, {Vga::ports});
 }
 
 Pit& pit() {

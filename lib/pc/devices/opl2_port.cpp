@@ -1,3 +1,5 @@
+// The card between the bus and the chip: port decoding, the chip kept up with emulated time, the
+// output stage and the hand-over to the listeners.
 #include "pc/devices/opl2_port.h"
 
 #include <algorithm>
@@ -31,6 +33,7 @@ void Opl2Port::makeSamplesBefore(std::uint64_t sample) {
         std::size_t first = unsent_.size();
         unsent_.resize(first + n);
         chip_.generate(unsent_.data() + first, n);
+        output_.process(unsent_.data() + first, unsent_.data() + first, n);
         samplesMade_ += n;
         if (unsent_.size() >= handOverThreshold) handOver();
     }

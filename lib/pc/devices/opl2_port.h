@@ -1,5 +1,6 @@
-// The AdLib card's two ports: the register-number latch at 388h and the data port at 389h, in front of
-// the FM chip. Reads of either port give the chip's status register.
+// The AdLib card: its two ports, the register-number latch and the data port, in front of the FM chip.
+// Reads of either port give the chip's status register. What the card puts out is the chip's output
+// through the card's output stage (ac_coupling.h), worked out once for all who listen.
 //
 // The chip's output is made lazily, on the emulated clock alone: when a write arrives, every sample
 // complete by then is made first, and the write then lands at its own master clock (see
@@ -14,27 +15,30 @@
 #include <cstdint>
 #include <vector>
 
+#include "pc/devices/ac_coupling.h"
 #include "pc/devices/opl2.h"
 #include "pc/machine.h"
 
 namespace pc {
 
-// Whoever listens to the card (a recorder, the sound card): every sample the chip plays, in order,
-// at the chip's own rate. Called on the PC's thread, from inside a platform call.
+// Whoever listens to the card (a recorder, the sound card): every sample the card puts out since its
+// power-on, in order, at the chip's own rate. Called on the PC's thread, from inside a platform call.
 class SampleSink {
   public:
     virtual ~SampleSink() = default;
     virtual void takeSamples(const std::int16_t* samples, std::size_t count) = 0;
 };
 
-// Ports 388h-389h.
 class Opl2Port final : public Device {
   public:
+    // The register-number latch and the data port (AdLib manual: base 388h, the chip's A0 the port's
+    // lowest bit).
+    static constexpr PortRange ports{0x388, 0x389};
     // The chip's master clock is the crystal divided by 4; a sample is 72 master clocks.
     static constexpr Ticks ticksPerMasterClock = 4;
     static constexpr Ticks ticksPerSample = ticksPerMasterClock * Opl2::clocksPerSample;
 
-    void powerOn(); // the chip reset, its sample clock at 0, nobody listening yet
+    void powerOn(); // the chip reset, its sample clock at 0, the capacitor discharged, nobody listening yet
     std::uint8_t readPort(std::uint16_t port, Ticks now) override;
     void writePort(std::uint16_t port, std::uint8_t value, Ticks now) override;
 
@@ -56,9 +60,10 @@ class Opl2Port final : public Device {
     std::uint8_t address_ = 0;
     std::array<std::uint8_t, 256> registers_{};
     Opl2 chip_;
+    AcCoupling output_{Opl2::sampleRate};
     std::uint64_t samplesMade_ = 0;
-    // Made but not yet handed over: listeners get samples in retrace-sized blocks, not one write's
-    // worth at a time, which keeps the audio path's per-call work in proportion.
+    // Made (through the output stage) but not yet handed over: listeners get samples in retrace-sized
+    // blocks, not one write's worth at a time, which keeps the audio path's per-call work in proportion.
     std::vector<std::int16_t> unsent_;
     std::vector<SampleSink*> listeners_;
 };

@@ -1,3 +1,5 @@
+// The interrupt controller's priority resolution and its ports: the end-of-interrupt commands, OCW3's
+// choice of register to read and the mask.
 #include "pc/devices/pic.h"
 
 #include <cstdio>

@@ -7,9 +7,12 @@
 
 namespace pc {
 
-// Ports 20h-21h.
 class Pic final : public Device, public InterruptController {
   public:
+    // The command port (end of interrupt, OCW3) at 20h and the interrupt mask register at 21h, where the
+    // IBM PC/AT puts the master controller.
+    static constexpr PortRange ports{0x20, 0x21};
+
     void powerOn() { *this = Pic{}; }
 
     void request(int irq) override { requested_ |= std::uint8_t(1u << irq); }

@@ -1,3 +1,5 @@
+// The timer's channel 0 in mode 3: its count and square wave worked out from when it was loaded, the
+// rising edges as the device's events, and the ports' control words, count loads and latches.
 #include "pc/devices/pit.h"
 
 #include <string>

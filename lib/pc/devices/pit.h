@@ -7,9 +7,12 @@
 
 namespace pc {
 
-// Ports 40h-43h. Each rising edge of OUT 0 requests IRQ 0.
+// Each rising edge of OUT 0 requests IRQ 0.
 class Pit final : public Device {
   public:
+    // The three channels' counts at 40h-42h and the mode/command register at 43h (8254 datasheet: A1 A0
+    // select them), at the IBM PC's base 40h.
+    static constexpr PortRange ports{0x40, 0x43};
     static constexpr Ticks ticksPerClock = 12; // the PIT runs at the crystal / 12 = 1,193,181.8 Hz
 
     void powerOn(Ticks now); // as the BIOS leaves it: mode 3, divisor 65536

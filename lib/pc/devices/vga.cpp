@@ -1,3 +1,6 @@
+// The VGA at work: what a BIOS mode set programs into it (register sets, palettes, fonts), the raster
+// worked out from the dot clock (which the input status register and the retrace event follow), the
+// registers behind its ports, and the colour the DAC puts out for an entry.
 #include "pc/devices/vga.h"
 
 #include <algorithm>
@@ -327,6 +330,28 @@ void Vga::writePort(std::uint16_t port, std::uint8_t value, Ticks) {
         break;
     default: noteUnmodelledPort(port, true); break;
     }
+}
+
+// ---- the DAC's output ---------------------------------------------------------------------------
+
+namespace {
+
+constexpr std::array<std::uint8_t, 64> widenTable = [] {
+    std::array<std::uint8_t, 64> t{};
+    // round(v * 255 / 63); v * 255 / 63 never lands on a half, so adding 31 before dividing is exact.
+    for (unsigned v = 0; v < 64; ++v) t[v] = std::uint8_t((v * 255 + 31) / 63);
+    return t;
+}();
+
+} // namespace
+
+std::uint8_t widenComponent(std::uint8_t sixBit) {
+    return widenTable[sixBit & 0x3F];
+}
+
+std::uint32_t rgbOf(Rgb6 colour) {
+    return std::uint32_t(widenComponent(colour.red)) << 16 |
+           std::uint32_t(widenComponent(colour.green)) << 8 | widenComponent(colour.blue);
 }
 
 } // namespace pc

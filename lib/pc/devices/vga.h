@@ -1,5 +1,5 @@
-// The VGA: its registers behind ports 3C0h-3DFh, the DAC, the character generator and the raster
-// timing that drives the input status register. The picture itself is made by renderFrame (vga_render.h)
+// The VGA: its registers behind its ports, the DAC, the character generator and the raster timing that
+// drives the input status register. The picture itself is made by renderFrame (vga_render.h)
 // from this state and the framebuffers in the PC's memory.
 #pragma once
 
@@ -15,6 +15,11 @@ struct Rgb6 {
     friend bool operator==(Rgb6, Rgb6) = default;
 };
 
+// What the DAC's output stage makes of an entry: each 6-bit component widened to 8 bits,
+// round(v * 255 / 63), and the entry's colour as 0x00RRGGBB.
+std::uint8_t widenComponent(std::uint8_t sixBit);
+std::uint32_t rgbOf(Rgb6 colour);
+
 // The raster of the current mode: one dot clock and the CRTC's line and frame totals.
 struct RasterTiming {
     std::int64_t dotClockHz = 28'322'000;
@@ -29,9 +34,14 @@ struct RasterTiming {
     std::int64_t dotsPerFrame() const { return std::int64_t(dotsPerLine()) * linesPerFrame; }
 };
 
-// Ports 3C0h-3DFh. Its event is the start of each vertical retrace.
+// Its event is the start of each vertical retrace.
 class Vga final : public Device {
   public:
+    // The attribute controller, sequencer, DAC and graphics controller at 3C0h-3CFh and, with the colour
+    // I/O addressing the BIOS selects (misc output bit 0), the CRTC at 3D4h/3D5h and the input status at
+    // 3DAh (FreeVGA). The monochrome addresses 3B0h-3BFh are not answered.
+    static constexpr PortRange ports{0x3C0, 0x3DF};
+
     void powerOn();
 
     std::uint8_t readPort(std::uint16_t port, Ticks now) override;

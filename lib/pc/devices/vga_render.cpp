@@ -1,12 +1,12 @@
 // Turns the VGA's state and the framebuffers into pictures: the text modes cell by cell from the text
-// screen as the VGA shows it (text_screen.h), mode 13h byte by byte through the palette and the DAC.
+// screen as the VGA shows it (vga_text.h), mode 13h byte by byte through the palette and the DAC.
 #include "pc/devices/vga_render.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 
-#include "pc/devices/text_screen.h"
+#include "pc/devices/vga_text.h"
 
 namespace pc {
 
@@ -21,13 +21,6 @@ constexpr std::size_t textWindowBytes = 0x8000;
 constexpr int cellWidth = 9;
 constexpr int graphicsWidth = 320;
 constexpr int graphicsHeight = 200;
-
-constexpr std::array<std::uint8_t, 64> widenTable = [] {
-    std::array<std::uint8_t, 64> t{};
-    // round(v * 255 / 63); v * 255 / 63 never lands on a half, so adding 31 before dividing is exact.
-    for (unsigned v = 0; v < 64; ++v) t[v] = std::uint8_t((v * 255 + 31) / 63);
-    return t;
-}();
 
 // A font byte spread over eight dots: all ones where the glyph sets the dot, bit 7 leftmost. A dot is
 // then bg ^ ((fg ^ bg) & mask), which the compiler turns into straight vector code.
@@ -50,7 +43,7 @@ struct Cell {
 };
 
 void renderText(const Vga& vga, const std::uint8_t* memory, std::int64_t frame, Frame& out) {
-    const TextScreen screen = textScreenOf(vga, memory, frame);
+    const VgaText screen = textScreenOf(vga, memory, frame);
     const int height = screen.characterHeight;
     out.width = textColumns * cellWidth;
     out.height = screen.rows * height;
@@ -147,15 +140,6 @@ void renderGraphics256(const Vga& vga, const std::uint8_t* memory, Frame& out) {
 }
 
 } // namespace
-
-std::uint8_t widenComponent(std::uint8_t sixBit) {
-    return widenTable[sixBit & 0x3F];
-}
-
-std::uint32_t rgbOf(Rgb6 colour) {
-    return std::uint32_t(widenComponent(colour.red)) << 16 |
-           std::uint32_t(widenComponent(colour.green)) << 8 | widenComponent(colour.blue);
-}
 
 void renderFrame(const Vga& vga, const std::uint8_t* memory, std::int64_t frame, Frame& out) {
     switch (vga.kind) {

@@ -18,13 +18,9 @@ struct Frame {
     std::vector<std::uint32_t> pixels;
 };
 
-// 6-bit DAC component widened to 8 bits as the DAC's output stage shows it: round(v * 255 / 63).
-std::uint8_t widenComponent(std::uint8_t sixBit);
-std::uint32_t rgbOf(Rgb6 colour);
-
 // The picture at frame number `frame` (which decides the blink phase of the cursor and of blinking
 // characters, pc::blinkPhaseOn). `memory` is the start of the PC's address space; text is read as
-// textScreenOf (text_screen.h) reads it, mode 13h from the 64 KiB at A000:0000.
+// textScreenOf (vga_text.h) reads it, mode 13h from the 64 KiB at A000:0000.
 // `out` is resized as needed, so reusing one Frame costs no allocation.
 void renderFrame(const Vga& vga, const std::uint8_t* memory, std::int64_t frame, Frame& out);
 

@@ -29,7 +29,7 @@ struct TextCursor {
     int startLine = 0, endLine = 0; // within the cell; the end clipped to the cell's last line
 };
 
-struct TextScreen {
+struct VgaText {
     int rows = 25, columns = textColumns;
     int characterHeight = 16;
     std::vector<std::uint16_t> cells;        // character | attribute << 8, row-major
@@ -62,6 +62,6 @@ struct TextScreen {
 
 // The text screen at frame number `frame`. `memory` is the start of the PC's address space; the
 // cells come from the 32 KiB window at B800:0000, where the CRTC's addresses wrap.
-TextScreen textScreenOf(const Vga& vga, const std::uint8_t* memory, std::int64_t frame);
+VgaText textScreenOf(const Vga& vga, const std::uint8_t* memory, std::int64_t frame);
 
 } // namespace pc

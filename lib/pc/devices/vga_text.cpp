@@ -1,12 +1,10 @@
 // The text screen as the VGA shows it now: the CRTC's walk over display memory and the attribute
 // controller's colours, read once for every host view of the screen.
-#include "pc/devices/text_screen.h"
+#include "pc/devices/vga_text.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
-
-#include "pc/devices/vga_render.h"
 
 namespace pc {
 
@@ -39,8 +37,8 @@ TextCursor cursorOf(const Vga& vga, int characterHeight) {
 
 } // namespace
 
-TextScreen textScreenOf(const Vga& vga, const std::uint8_t* memory, std::int64_t frame) {
-    TextScreen s;
+VgaText textScreenOf(const Vga& vga, const std::uint8_t* memory, std::int64_t frame) {
+    VgaText s;
     s.characterHeight = vga.characterHeight();
     s.rows = vga.textRows();
     s.columns = textColumns;

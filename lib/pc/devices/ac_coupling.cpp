@@ -1,10 +1,11 @@
-#include "host/ac_coupling.h"
+// The AdLib card's output stage at work.
+#include "pc/devices/ac_coupling.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-namespace host {
+namespace pc {
 
 // The RC high-pass y' = x' - y / RC, with RC = 1 / (2 pi f), taken one sample at a time: a step decays
 // by exactly exp(-T / RC) per sample of length T, as the capacitor's charge does. At the chip's
@@ -20,4 +21,4 @@ void AcCoupling::process(const std::int16_t* in, std::int16_t* out, std::size_t 
     }
 }
 
-} // namespace host
+} // namespace pc

@@ -1,7 +1,7 @@
 // The text screen as the VGA shows it, and the three views made from it (the window's picture, the
 // terminal's cells, the text left at the end of a run) agreeing wherever the screen starts and however
 // many rows it has.
-#include "pc/devices/text_screen.h"
+#include "pc/devices/vga_text.h"
 
 #include <gtest/gtest.h>
 
@@ -31,12 +31,12 @@ void setDac(std::uint8_t index, pc::Rgb6 colour) {
     pc::outPort(0x3C9, colour.blue);
 }
 
-using TextScreenTest = PcTest;
+using VgaTextTest = PcTest;
 
-TEST_F(TextScreenTest, ReadsCellsCursorAndTheDacAsItIsNow) {
+TEST_F(VgaTextTest, ReadsCellsCursorAndTheDacAsItIsNow) {
     pc::storeWord(pc::colourTextSegment, (2 * 80 + 3) * 2, 0x1F41); // 'A', white on blue, row 2 column 3
     call10(0x0200, 0, 0, 0x0A14);                                   // cursor to row 10, column 20
-    pc::TextScreen s = pc::textScreenOf(pc::vga(), pc::memoryBase(), 0x10);
+    pc::VgaText s = pc::textScreenOf(pc::vga(), pc::memoryBase(), 0x10);
     EXPECT_EQ(s.rows, 25);
     EXPECT_EQ(s.characterHeight, 16);
     EXPECT_EQ(s.cell(2, 3), 0x1F41);
@@ -83,14 +83,14 @@ TEST_F(TextScreenTest, ReadsCellsCursorAndTheDacAsItIsNow) {
     for (int row = 0; row < 25; ++row) EXPECT_EQ(s.cursorColumnIn(row), 48 - 2 * row) << row;
 }
 
-TEST_F(TextScreenTest, RowsWrapAtTheEndOfTheTextWindow) {
+TEST_F(VgaTextTest, RowsWrapAtTheEndOfTheTextWindow) {
     pc::storeWord(pc::colourTextSegment, 0x7FFE, 0x0745);  // 'E', the window's last character position
     pc::storeWord(pc::colourTextSegment, 0x0000, 0x0753);  // 'S', its first
     pc::storeWord(pc::colourTextSegment, 0x0050, 0x0752);  // 'R', position 28h
     for (std::uint16_t start : {0x3FD8, 0x7FD8, 0xFFD8}) { // 40 positions before the end, as the CRTC counts
         setCrtc(0x0C, std::uint8_t(start >> 8));
         setCrtc(0x0D, std::uint8_t(start));
-        const pc::TextScreen s = pc::textScreenOf(pc::vga(), pc::memoryBase(), 0);
+        const pc::VgaText s = pc::textScreenOf(pc::vga(), pc::memoryBase(), 0);
         EXPECT_EQ(s.cell(0, 39), 0x0745) << start;
         EXPECT_EQ(s.cell(0, 40), 0x0753) << start;
         EXPECT_EQ(s.cell(1, 0), 0x0752) << start;

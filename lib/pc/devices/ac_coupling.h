@@ -1,15 +1,15 @@
-// The sound card's output stage. A real AdLib card couples the DAC's output to the line out through a
+// The AdLib card's output stage. A real card couples the DAC's output to the line out through a
 // capacitor: a first-order high-pass that lets music through unchanged and lets no steady offset reach
 // the speaker. Whatever the chip holds at a constant level (a channel left by the player's silencing
 // with its F-number at 0 and its release rate at 0 keeps putting out one value) decays to silence
-// instead. Everything the host makes of the card's sound (--record and the sound card) passes through
-// it; tools/oplrender keeps the chip's raw output for comparisons with the die model.
+// instead. The card (opl2_port.h) hands its listeners what comes out of it; tools/oplrender keeps the
+// chip's raw output for comparisons with the die model.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-namespace host {
+namespace pc {
 
 class AcCoupling {
   public:
@@ -25,13 +25,10 @@ class AcCoupling {
     // integer and held inside the 16-bit range.
     void process(const std::int16_t* in, std::int16_t* out, std::size_t count);
 
-    // y[n] = k * (y[n-1] + x[n] - x[n-1]): what is left of a step after one sample.
-    double coefficient() const { return k_; }
-
   private:
-    double k_;
+    double k_; // y[n] = k * (y[n-1] + x[n] - x[n-1]): what is left of a step after one sample
     double lastIn_ = 0;
     double lastOut_ = 0;
 };
 
-} // namespace host
+} // namespace pc
