@@ -8,7 +8,7 @@
 // Whatever way the program goes (finish, an exception, std::exit, a fatal signal), the terminal gets
 // its modes back: the bytes that restore it are worked out in advance, so a signal handler only has to
 // write(2) them and call tcsetattr. SIGINT, SIGTERM and SIGHUP end the program through its exit chain
-// (host/signals.h); Ctrl-Z stops it with the terminal given back, and `fg` takes the terminal again.
+// (host/core/signals.h); Ctrl-Z stops it with the terminal given back, and `fg` takes the terminal again.
 #include <atomic>
 #include <cerrno>
 #include <chrono>
