@@ -10,10 +10,13 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string script(reinterpret_cast<const char*>(data), size);
     host::ParsedScript parsed = host::parseKeyScript(script);
-    if (!parsed.error.empty() && parsed.error.find("key script, at character ") != 0) std::abort();
+    if (!parsed) {
+        if (parsed.reason().find("key script, at character ") != 0) std::abort();
+        return 0;
+    }
     // What the parser lets through is what the host can act on: waits of a finite, non-negative time, and
     // pictures and dumps that name a file.
-    for (const host::ScriptItem& item : parsed.items) {
+    for (const host::ScriptItem& item : *parsed) {
         if (auto* wait = std::get_if<host::Wait>(&item);
             wait && !(wait->seconds >= 0 && std::isfinite(wait->seconds)))
             std::abort();
