@@ -1,11 +1,13 @@
 // radplay: plays a RAD v1 file with the release's player on the emulated PC, to the sound card or
 // into a recording. The file is checked before a byte of it reaches the player.
 #include <cstdio>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "command_line.h"
 #include "host/audio/audio.h"
+#include "host/core/messages.h"
 #include "host/core/run.h"
 #include "module_check.h"
 #include "module_file.h"
@@ -26,10 +28,11 @@ bool sameFile(const std::string& a, const std::string& b) {
 
 int main(int argc, char** argv) {
     using namespace radplay;
+    host::messages::setProgramName("radplay");
     const host::Result<Settings> commandLine = parseCommandLine(argc, argv);
     if (!commandLine) {
-        std::fprintf(stderr, "radplay: %s\n%s\n", printable(commandLine.reason()).c_str(),
-                     usageLine().c_str());
+        host::messages::tell(commandLine.reason());
+        std::fprintf(stderr, "%s\n", usageLine().c_str());
         return 2;
     }
     const Settings& s = *commandLine;
@@ -42,19 +45,18 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    const std::string file = printable(s.file);
     const host::Result<std::vector<std::uint8_t>> bytes = readModuleFile(s.file);
     if (!bytes) {
-        std::fprintf(stderr, "radplay: %s: %s\n", file.c_str(), bytes.reason().c_str());
+        host::messages::tell(s.file + ": " + bytes.reason());
         return 1;
     }
     if (auto checked = checkModule(*bytes); !checked) {
-        std::fprintf(stderr, "radplay: %s: byte %zu: %s\n", file.c_str(), checked.failure().offset,
-                     checked.failure().what.c_str());
+        host::messages::tell(s.file + ": byte " + std::to_string(checked.failure().offset) + ": " +
+                             checked.failure().what);
         return 1;
     }
     if (!s.host.record.empty() && sameFile(s.host.record, s.file)) {
-        std::fprintf(stderr, "radplay: %s: the recording would overwrite the module itself\n", file.c_str());
+        host::messages::tell(s.file + ": the recording would overwrite the module itself");
         return 1;
     }
     if (std::string title = moduleTitle(*bytes); !title.empty()) std::printf("%s\n", title.c_str());
