@@ -9,6 +9,7 @@
 #include "host/audio/audio.h"
 #include "host/core/messages.h"
 #include "host/core/run.h"
+#include "host/core/standard_output.h"
 #include "module_check.h"
 #include "module_file.h"
 #include "module_title.h"
@@ -36,14 +37,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const Settings& s = *commandLine;
-    if (s.host.help) {
-        std::fputs(helpText().c_str(), stdout);
-        return 0;
-    }
-    if (s.host.version) {
-        std::printf("radplay %s\n", VYO_VERSION);
-        return 0;
-    }
+    if (s.host.help) return host::printOnly(helpText());
+    if (s.host.version) return host::printOnly(std::string("radplay ") + VYO_VERSION + "\n");
 
     const host::Result<std::vector<std::uint8_t>> bytes = readModuleFile(s.file);
     if (!bytes) {
@@ -59,8 +54,12 @@ int main(int argc, char** argv) {
         host::messages::tell(s.file + ": the recording would overwrite the module itself");
         return 1;
     }
-    if (std::string title = moduleTitle(*bytes); !title.empty()) std::printf("%s\n", title.c_str());
-    std::fflush(stdout);
+    // The title is all radplay prints on stdout; when it cannot be written, nothing is played.
+    if (std::string title = moduleTitle(*bytes); !title.empty())
+        if (host::Status printed = host::printOut(title + "\n"); !printed) {
+            host::messages::tell(printed.reason());
+            return host::exitOutputFailed;
+        }
 
     // Ctrl-C (and a polite kill) end the tune through the program's exit chain, as its time running out
     // does: the chip silenced, the timer given back, the status line cleared; Ctrl-Z pauses it.
