@@ -13,7 +13,7 @@ TEST(HostPrintable, ControlCharactersAndBytesThatAreNoUtf8Replaced) {
     } cases[] = {
         {"tunes/Käse.rad", "tunes/Käse.rad"},
         {"a\x1B[31m\nb\xFF\xC2\x9B", "a\uFFFD[31m\uFFFDb\uFFFD\uFFFD"},
-        {"coderapp.\xC2\x9B: Is a directory", "coderapp.\uFFFD: Is a directory"}, // CSI, the C1 ESC [
+        {"coderapp.\xC2\x9B: Is a directory", "coderapp.\uFFFD: Is a directory"}, // CSI, ESC [ as one code
         {"\x1B]0;owned\x07|\x7F|\xC2\x80|\xC2\x9F|\xC2\xA0", // OSC and BEL, DEL, the ends of C1, NBSP
          "\uFFFD]0;owned\uFFFD|\uFFFD|\uFFFD|\uFFFD|\u00A0"},
         {"\t\r\x08", "\uFFFD\uFFFD\uFFFD"},

@@ -1,6 +1,8 @@
 // The one rule for what may reach a terminal from outside.
 #include "host/core/printable.h"
 
+#include <optional>
+
 #include "bios/cp437.h"
 
 namespace host {
