@@ -1,12 +1,15 @@
 // radplay: plays a RAD v1 file with the release's player on the emulated PC, to the sound card or
 // into a recording. The file is checked before a byte of it reaches the player.
 #include <cstdio>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "command_line.h"
 #include "host/audio/audio.h"
+#include "host/core/messages.h"
 #include "host/core/run.h"
+#include "host/core/standard_output.h"
 #include "module_check.h"
 #include "module_file.h"
 #include "module_title.h"
@@ -26,39 +29,37 @@ bool sameFile(const std::string& a, const std::string& b) {
 
 int main(int argc, char** argv) {
     using namespace radplay;
+    host::messages::setProgramName("radplay");
     const host::Result<Settings> commandLine = parseCommandLine(argc, argv);
     if (!commandLine) {
-        std::fprintf(stderr, "radplay: %s\n%s\n", printable(commandLine.reason()).c_str(),
-                     usageLine().c_str());
+        host::messages::tell(commandLine.reason());
+        std::fprintf(stderr, "%s\n", usageLine().c_str());
         return 2;
     }
     const Settings& s = *commandLine;
-    if (s.host.help) {
-        std::fputs(helpText().c_str(), stdout);
-        return 0;
-    }
-    if (s.host.version) {
-        std::printf("radplay %s\n", VYO_VERSION);
-        return 0;
-    }
+    if (s.host.help) return host::printOnly(helpText());
+    if (s.host.version) return host::printOnly(std::string("radplay ") + VYO_VERSION + "\n");
 
-    const std::string file = printable(s.file);
     const host::Result<std::vector<std::uint8_t>> bytes = readModuleFile(s.file);
     if (!bytes) {
-        std::fprintf(stderr, "radplay: %s: %s\n", file.c_str(), bytes.reason().c_str());
+        host::messages::tell(s.file + ": " + bytes.reason());
         return 1;
     }
     if (auto checked = checkModule(*bytes); !checked) {
-        std::fprintf(stderr, "radplay: %s: byte %zu: %s\n", file.c_str(), checked.failure().offset,
-                     checked.failure().what.c_str());
+        host::messages::tell(s.file + ": byte " + std::to_string(checked.failure().offset) + ": " +
+                             checked.failure().what);
         return 1;
     }
     if (!s.host.record.empty() && sameFile(s.host.record, s.file)) {
-        std::fprintf(stderr, "radplay: %s: the recording would overwrite the module itself\n", file.c_str());
+        host::messages::tell(s.file + ": the recording would overwrite the module itself");
         return 1;
     }
-    if (std::string title = moduleTitle(*bytes); !title.empty()) std::printf("%s\n", title.c_str());
-    std::fflush(stdout);
+    // The title is all radplay prints on stdout; when it cannot be written, nothing is played.
+    if (std::string title = moduleTitle(*bytes); !title.empty())
+        if (host::Status printed = host::printOut(title + "\n"); !printed) {
+            host::messages::tell(printed.reason());
+            return host::exitOutputFailed;
+        }
 
     // Ctrl-C (and a polite kill) end the tune through the program's exit chain, as its time running out
     // does: the chip silenced, the timer given back, the status line cleared; Ctrl-Z pauses it.

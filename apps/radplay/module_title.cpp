@@ -2,18 +2,17 @@
 #include "module_title.h"
 
 #include "bios/cp437.h"
+#include "host/core/printable.h"
 #include "music/tune.h"
 
 namespace radplay {
 
 namespace {
 
-constexpr char32_t replacement = 0xFFFD;
-
-// The description's bytes are code page 437, where bytes below 0x20 and 0x7F are the ASCII control
-// codes (the ROM draws pictures for them, but in a text they are tabs, escapes and bells).
-bool isControl(std::uint8_t byte) {
-    return byte < 0x20 || byte == 0x7F;
+// The description's bytes are code page 437, whose lower half in a text is ASCII: the ROM draws
+// pictures for the bytes below 20h and for 7Fh, but here they are tabs, escapes and bells.
+char32_t characterOf(std::uint8_t byte) {
+    return byte < 0x80 ? char32_t(byte) : bios::unicodeOf(byte);
 }
 
 } // namespace
@@ -29,19 +28,8 @@ std::string moduleTitle(std::span<const std::uint8_t> module) {
     while (end > first && text[end - 1] == ' ') --end;
     std::string title;
     for (std::size_t i = first; i < end && i - first < maxTitleCharacters; ++i)
-        bios::appendUtf8(title, isControl(text[i]) ? replacement : bios::unicodeOf(text[i]));
+        host::appendPrintable(title, characterOf(text[i]));
     return title;
-}
-
-std::string printable(const std::string& text) {
-    std::string out;
-    for (std::size_t pos = 0; pos < text.size();) {
-        std::optional<char32_t> c = bios::decodeUtf8(text, pos);
-        if (!c) ++pos; // a byte that is no UTF-8 at all
-        bool control = !c || *c < 0x20 || (*c >= 0x7F && *c < 0xA0);
-        bios::appendUtf8(out, control ? replacement : *c);
-    }
-    return out;
 }
 
 } // namespace radplay

@@ -15,8 +15,4 @@ inline constexpr std::size_t maxTitleCharacters = 80;
 // character replaced by U+FFFD, at most 80 characters, spaces trimmed; empty when there is none.
 std::string moduleTitle(std::span<const std::uint8_t> module);
 
-// Any text from outside (a file name) made safe to print: UTF-8 kept, control characters (C0, DEL,
-// C1) and bytes that are not UTF-8 replaced by U+FFFD.
-std::string printable(const std::string& text);
-
 } // namespace radplay

@@ -34,11 +34,6 @@ TEST(ModuleTitle, FirstLineOfTheDescriptionAsUtf8WithNoControlCodes) {
     for (const Case& c : cases) EXPECT_EQ(titleOf(c.description), c.title) << c.title;
 }
 
-TEST(ModuleTitle, PrintableFileNames) {
-    EXPECT_EQ(radplay::printable("tunes/Käse.rad"), "tunes/Käse.rad");
-    EXPECT_EQ(radplay::printable("a\x1B[31m\nb\xFF\xC2\x9B"), "a\uFFFD[31m\uFFFDb\uFFFD\uFFFD");
-}
-
 host::Result<radplay::Settings> parse(std::vector<std::string> args) {
     std::vector<char*> argv = {const_cast<char*>("radplay")};
     for (std::string& a : args) argv.push_back(a.data());

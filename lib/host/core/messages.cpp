@@ -1,8 +1,10 @@
-// The host's messages on stderr, held while the terminal shows the PC's screen.
+// The host's messages on stderr, made printable and held while the terminal shows the PC's screen.
 #include "host/core/messages.h"
 
 #include <cstdio>
 #include <string>
+
+#include "host/core/printable.h"
 
 namespace host::messages {
 
@@ -20,7 +22,7 @@ void setProgramName(const char* name) {
 
 void tell(std::string_view text) {
     std::string line = std::string(programName) + ": ";
-    line.append(text);
+    line += printable(std::string(text));
     line += '\n';
     if (holding) {
         held += line;

@@ -8,7 +8,8 @@
 namespace host::messages {
 
 void setProgramName(const char* name);
-// "program: text" and a line end, now or once the terminal is given back.
+// "program: text" and a line end, now or once the terminal is given back. The text may quote anything
+// from outside: what a terminal would take as an instruction is shown as U+FFFD (host/core/printable.h).
 void tell(std::string_view text);
 // The terminal front end holds lines while it draws and lets them out when it gives the terminal back.
 void hold();

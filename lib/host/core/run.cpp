@@ -22,6 +22,7 @@
 #include "host/core/options.h"
 #include "host/core/run_outputs.h"
 #include "host/core/signals.h"
+#include "host/core/standard_output.h"
 #include "host/core/text_screen_out.h"
 #include "host/core/unmodelled_report.h"
 #include "pc/devices/devices.h"
@@ -215,14 +216,8 @@ int runDosProgram(int argc, char** argv, const ProgramInfo& info, pc::Procedure 
         std::fprintf(stderr, "%s\n", usageLine(info.name).c_str());
         return exitUsage;
     }
-    if (options->help) {
-        std::fputs(helpText(info.name, info.description).c_str(), stdout);
-        return 0;
-    }
-    if (options->version) {
-        std::printf("%s %s\n", info.name, VYO_VERSION);
-        return 0;
-    }
+    if (options->help) return printOnly(helpText(info.name, info.description));
+    if (options->version) return printOnly(std::string(info.name) + " " + VYO_VERSION + "\n");
     return runOnPc(*options, info, mainBlock);
 }
 
@@ -286,8 +281,8 @@ int runOnPc(const Options& options, const ProgramInfo& info, pc::Procedure mainB
     activePngWriter = nullptr;
     if (disk && !disk->refusal().empty()) messages::tell(disk->refusal());
     if (info.showsScreen && !screenLeftOnTerminal)
-        std::fputs(screenAsText(::isatty(STDOUT_FILENO)).c_str(), stdout);
-    std::fflush(stdout);
+        if (Status printed = printOut(screenAsText(::isatty(STDOUT_FILENO))); !printed)
+            outputFailure(printed.reason());
     // Last, once the terminal is the shell's again, so that nothing draws over it.
     if (options.verbose) std::fputs(unmodelledReport(info.name).c_str(), stderr);
     return exitCode == 0 && outputFailed ? exitOutputFailed : exitCode;
