@@ -43,8 +43,6 @@ using Clock = std::chrono::steady_clock;
 constexpr auto minimumFrameInterval = std::chrono::milliseconds(25);
 // How long a lone ESC waits for the rest of a sequence before it counts as the Esc key.
 constexpr auto escapeTimeout = std::chrono::milliseconds(40);
-// The smallest terminal that shows a whole 80 x 25 screen, the mode the PC starts in.
-constexpr int minimumColumns = 80, minimumRows = 25;
 
 void writeAll(const char* data, std::size_t size) {
     while (size > 0) {
@@ -317,10 +315,8 @@ OpenedFrontEnd openTerminal() {
     int columns = 0, rows = 0;
     if (!terminalSize(columns, rows))
         return fail(std::string("cannot read the terminal's size: ") + std::strerror(errno));
-    if (columns < minimumColumns || rows < minimumRows)
-        return fail("the terminal is " + std::to_string(columns) + " x " + std::to_string(rows) +
-                    " cells; it needs at least " + std::to_string(minimumColumns) + " x " +
-                    std::to_string(minimumRows));
+    // A terminal of any size will do: one too small for the screen shows what fits and says how large
+    // it must be, until it is made larger (every resize is drawn anew).
     if (restore.active.load()) return fail("the terminal is already in use");
 
     termios original{};
