@@ -48,7 +48,9 @@ void install() {
         struct sigaction action {};
         action.sa_handler = signal == SIGTSTP ? onStop : signal == SIGCONT ? onContinue : onEndSignal;
         sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
+        // An end signal interrupts what the process waits in (a write to a terminal that has stopped
+        // reading above all), so that the host gets to honour it; the others restart it.
+        action.sa_flags = action.sa_handler == onEndSignal ? 0 : SA_RESTART;
         ::sigaction(signal, nullptr, &previous[i]);
         if (previous[i].sa_handler != SIG_DFL) continue; // ignored, or the program's own handler
         ::sigaction(signal, &action, nullptr);

@@ -16,8 +16,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -44,8 +47,51 @@ constexpr auto minimumFrameInterval = std::chrono::milliseconds(25);
 // How long a lone ESC waits for the rest of a sequence before it counts as the Esc key.
 constexpr auto escapeTimeout = std::chrono::milliseconds(40);
 
+// Once the program is asked to end, what it still has to write gets this long, so that it is gone within
+// half a second: a terminal that has stopped reading (flow control, a stuck multiplexer) must not keep
+// it from ending.
+constexpr int endingWriteMilliseconds = 400;
+
+std::int64_t monotonicMilliseconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+}
+
+// Writes until `deadline` (monotonic milliseconds) at the latest, without ever blocking past it. Safe in
+// a signal handler: fcntl, write, poll and clock_gettime only.
+void writeWithin(const char* data, std::size_t size, std::int64_t deadline) {
+    const int flags = ::fcntl(STDOUT_FILENO, F_GETFL);
+    if (flags < 0) return;
+    ::fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK);
+    while (size > 0) {
+        const ssize_t n = ::write(STDOUT_FILENO, data, size);
+        if (n > 0) {
+            data += n;
+            size -= std::size_t(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        const std::int64_t left = deadline - monotonicMilliseconds();
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK) || left <= 0) break;
+        pollfd out{STDOUT_FILENO, POLLOUT, 0};
+        ::poll(&out, 1, int(left));
+    }
+    ::fcntl(STDOUT_FILENO, F_SETFL, flags); // the descriptor is the shell's too
+}
+
+// The time the program's last words to the terminal get, counted from the first of them.
+std::int64_t endingDeadline() {
+    static const std::int64_t deadline = monotonicMilliseconds() + endingWriteMilliseconds;
+    return deadline;
+}
+
+// Writes the whole of it, waiting for the terminal as long as it takes while the program runs; an end
+// signal interrupts the wait (host/core/signals.h), and what is left is dropped: the program's last
+// words to the terminal are written within the ending's time instead.
 void writeAll(const char* data, std::size_t size) {
     while (size > 0) {
+        if (signals::endRequested()) return;
         ssize_t n = ::write(STDOUT_FILENO, data, size);
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -76,17 +122,27 @@ constexpr int fatalSignals[] = {SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGIL
 struct sigaction previousActions[std::size(fatalSignals)];
 struct sigaction previousWinch;
 
-// Safe in a signal handler: write(2), tcsetattr and lock-free atomics only.
-void restoreTerminal(int when) {
+// Safe in a signal handler: write(2), tcsetattr and lock-free atomics only; the bytes get until
+// `deadline` (monotonic milliseconds). TCSANOW puts the modes back
+// before anything is written (an ending that must not wait on the terminal); otherwise they follow the
+// bytes, and a wait for the output to drain that an end signal interrupts puts them back at once.
+void restoreTerminal(int when, std::int64_t deadline) {
     if (!restore.active.exchange(false)) return;
+    if (when == TCSANOW) ::tcsetattr(STDIN_FILENO, TCSANOW, &restore.original);
     int i = restore.current.load();
-    writeAll(restore.text[i], restore.length[i]);
-    ::tcsetattr(STDIN_FILENO, when, &restore.original);
+    writeWithin(restore.text[i], restore.length[i], deadline);
+    if (when != TCSANOW && ::tcsetattr(STDIN_FILENO, when, &restore.original) != 0)
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &restore.original);
+}
+
+// The time the terminal gets for the restore bytes when nothing else bounds it.
+std::int64_t restoreDeadline() {
+    return monotonicMilliseconds() + endingWriteMilliseconds;
 }
 
 void onFatalSignal(int signal) {
     int savedErrno = errno;
-    restoreTerminal(TCSANOW);
+    restoreTerminal(TCSANOW, restoreDeadline());
     // SA_RESETHAND has put the default action back: raised again, it happens once the handler returns.
     ::raise(signal);
     errno = savedErrno;
@@ -97,11 +153,11 @@ void onWindowChange(int) {
 }
 
 void restoreAtExit() {
-    restoreTerminal(TCSADRAIN);
+    restoreTerminal(TCSADRAIN, restoreDeadline());
 }
 
 void restoreNow() {
-    restoreTerminal(TCSANOW);
+    restoreTerminal(TCSANOW, restoreDeadline());
 }
 
 // Bracketed paste on: a paste comes between markers, so its line ends are told from typed Enters.
@@ -232,7 +288,8 @@ class Terminal final : public FrontEnd {
     }
 
     void suspend() override {
-        restoreTerminal(TCSADRAIN); // keys typed ahead stay for the shell: the person left on purpose
+        restoreTerminal(TCSADRAIN,
+                        restoreDeadline()); // keys typed ahead stay for the shell: the person left on purpose
         messages::release();
     }
 
@@ -248,9 +305,12 @@ class Terminal final : public FrontEnd {
     void bell() override { writeAll("\a", 1); }
 
     bool finish() override {
+        // Ended by a signal: the modes go back at once, whatever the terminal does with its output.
+        const bool signalled = signals::endRequested() != 0;
+        if (signalled) ::tcsetattr(STDIN_FILENO, TCSANOW, &restore.original);
         // The last picture stays on the terminal: blinking text is left in its visible phase.
         draw(true, true);
-        giveBack(TCSAFLUSH); // keys typed for the program are not the shell's
+        giveBack(signalled ? TCSANOW : TCSAFLUSH); // keys typed for the program are not the shell's
         finished_ = true;
         return true;
     }
@@ -283,13 +343,16 @@ class Terminal final : public FrontEnd {
         std::string out;
         writer_.update(picture, out);
         if (out.empty()) return;
-        writeAll(out.data(), out.size()); // the whole frame in one write(2)
+        if (!signals::endRequested())
+            writeAll(out.data(), out.size()); // the whole frame in one write(2)
+        else if (lastFrame)
+            writeWithin(out.data(), out.size(), endingDeadline()); // frames on the way to the end are dropped
         lastWrite_ = now;
         prepareRestore(picture.usedRows, rows_);
     }
 
     void giveBack(int when) {
-        restoreTerminal(when);
+        restoreTerminal(when, signals::endRequested() ? endingDeadline() : restoreDeadline());
         removeSignalHandlers();
         signals::setEmergencyRestore(nullptr);
         messages::release();
