@@ -355,18 +355,32 @@ void Opl2::refresh(Operator& op, unsigned lfoGroup) const {
     settle(op);
 }
 
+// The attack ends at full level.
+inline bool Opl2::attackDone(const Operator& op) {
+    return op.eg == EgPhase::attack && op.level == 0;
+}
+
+// The decay ends at the sustain level.
+inline bool Opl2::decayDone(const Operator& op) {
+    return op.eg == EgPhase::decay && (op.level >> 4) == op.sustainLevel;
+}
+
+// Out of attack an operator is silent once its level has the top six bits set, and the next envelope
+// clock turns it off (die-timing case silent-operator-504).
+inline bool Opl2::fadedOut(const Operator& op) {
+    return op.eg != EgPhase::attack && op.level >= silentLevel;
+}
+
 void Opl2::settle(Operator& op) {
-    op.levelAttenuation = static_cast<std::uint16_t>(std::min(op.level + op.attenuation, 511));
-    op.off = op.eg != EgPhase::attack && op.level == 511;
-    // Out of attack an operator leaves the sum once its level has the top six bits set, on the same
-    // sample as the envelope switches off, not only at 511 (die-timing case silent-operator-504).
-    op.muted = op.eg != EgPhase::attack && op.level >= 504;
+    op.levelAttenuation = static_cast<std::uint16_t>(std::min<unsigned>(op.level + op.attenuation, offLevel));
+    op.off = op.eg != EgPhase::attack && op.level == offLevel;
+    // A faded operator leaves the sum on the same sample as its envelope switches off, not only at
+    // the top level.
+    op.muted = fadedOut(op);
     // An envelope that is off stays off until the next key-on, a sustained one holds.
     op.eventful = op.keyChanged || op.phaseReset || !(op.off || (op.eg == EgPhase::sustain && op.egt));
-    // The conditions clockEnvelope() checks before it steps, in the same terms.
-    const bool atBoundary = (op.eg != EgPhase::attack && op.level >= 504) ||
-                            (op.eg == EgPhase::attack && op.level == 0) ||
-                            (op.eg == EgPhase::decay && (op.level >> 4) == op.sustainLevel);
+    // The conditions clockEnvelope() checks before it steps.
+    const bool atBoundary = fadedOut(op) || attackDone(op) || decayDone(op);
     op.onlySteps = op.eventful && !op.keyChanged && !op.phaseReset && !atBoundary;
     op.stepRate = op.rate[static_cast<unsigned>(op.eg)];
 }
@@ -397,8 +411,7 @@ inline void Opl2::stepLevel(Operator& op, unsigned shift) {
     // (unless at the sustain level), in sustain the rate of that phase (the release rate with EG
     // type 0); release begins on the next clock. A key-off in attack has already gone to release
     // and takes no step. Die-timing cases keyoff-in-decay and keyoff-in-sustain.
-    const bool atSustainLevel = op.eg == EgPhase::decay && (op.level >> 4) == op.sustainLevel;
-    if (op.eg != EgPhase::release && !atSustainLevel && op.level < 504) {
+    if (op.eg != EgPhase::release && !decayDone(op) && !fadedOut(op)) {
         const unsigned shift = clock.stepShift[op.rate[static_cast<unsigned>(op.eg)]];
         if (shift != 0) stepLevel(op, shift);
     }
@@ -410,15 +423,15 @@ inline void Opl2::clockEnvelope(Operator& op, EgClock clock) {
         takeKeyChange(op, clock);
         return;
     }
-    if (op.eg != EgPhase::attack && op.level >= 504) {
-        op.level = 511; // envelope off
+    if (fadedOut(op)) {
+        op.level = offLevel; // envelope off
         return;
     }
-    if (op.eg == EgPhase::attack && op.level == 0) {
+    if (attackDone(op)) {
         op.eg = EgPhase::decay;
         return;
     }
-    if (op.eg == EgPhase::decay && (op.level >> 4) == op.sustainLevel) {
+    if (decayDone(op)) {
         op.eg = EgPhase::sustain;
         return;
     }

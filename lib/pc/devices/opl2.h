@@ -48,6 +48,9 @@ class Opl2 {
 
   private:
     enum class EgPhase : std::uint8_t { attack, decay, sustain, release };
+    // The envelope's attenuation, 0 (full level) to 511. Out of attack a level with its top six bits set
+    // is silent (fadedOut()); the envelope clock then turns it off at the top.
+    static constexpr std::uint16_t silentLevel = 504, offLevel = 511;
 
     // What one register write sets in a slot. The fields of an operator register share their slot's
     // read time; those of a channel register each have their own.
@@ -77,10 +80,10 @@ class Opl2 {
     // One cache line per operator, with what every sample touches at the front.
     struct alignas(64) Operator {
         // Read and written by every sample.
-        std::uint32_t phase = 0;              // 19-bit accumulator
-        std::uint32_t step = 0;               // the phase step with the current vibrato offset
-        std::uint16_t levelAttenuation = 511; // level + attenuation, all but the tremolo
-        std::int16_t out1 = 0, out2 = 0;      // last two outputs, for feedback
+        std::uint32_t phase = 0;                   // 19-bit accumulator
+        std::uint32_t step = 0;                    // the phase step with the current vibrato offset
+        std::uint16_t levelAttenuation = offLevel; // level + attenuation, all but the tremolo
+        std::int16_t out1 = 0, out2 = 0;           // last two outputs, for feedback
         // The feedback sum is masked to 0 without feedback and shifted right by this with it.
         std::int16_t feedbackMask = 0;
         std::uint8_t feedbackShift = 9;
@@ -88,9 +91,9 @@ class Opl2 {
         std::uint16_t waveOffset = 0; // where the waveform starts in the table: 1024 · wave
         bool additive = false;        // used by carriers: the channel's connection bit
         // Summaries of the envelope and key state, brought up to date by settle() whenever their
-        // inputs change. levelAttenuation stops at 511, where the output has gone silent.
+        // inputs change. levelAttenuation stops at offLevel, where the output has gone silent.
         bool off = true;       // the envelope is off: silent until the next key-on
-        bool muted = true;     // out of the sum: not in attack and the level at 504 or more
+        bool muted = true;     // out of the sum: fadedOut()
         bool eventful = false; // the envelope clock has something to do, or a phase reset is due
         // Eventful, but all a clock can do is step the level at stepRate (the current phase's
         // rate): no key change or phase reset pending, no phase boundary reached. Most clocks of
@@ -118,7 +121,7 @@ class Opl2 {
         bool instantAttack = false; // a key-on jumps straight to full level
 
         // The envelope.
-        std::uint16_t level = 511;
+        std::uint16_t level = offLevel;
         EgPhase eg = EgPhase::release;
         bool keyChanged = false; // key-on or key-off not yet taken by the envelope clock
         bool phaseReset = false; // key-on not yet taken by the phase generator
@@ -162,6 +165,10 @@ class Opl2 {
     bool canSleep(unsigned channel) const;
     void wake(unsigned channel);
     static EgClock egClockOf(std::uint32_t sample);
+    // Where the envelope's phases end, for the envelope clock and for settle()'s look ahead.
+    static bool attackDone(const Operator& op);
+    static bool decayDone(const Operator& op);
+    static bool fadedOut(const Operator& op);
     static void stepLevel(Operator& op, unsigned shift);
     static void takeKeyChange(Operator& op, EgClock clock);
     static void clockEnvelope(Operator& op, EgClock clock);
