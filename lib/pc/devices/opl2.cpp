@@ -95,6 +95,8 @@ constexpr unsigned lfoGroupOf(unsigned slot) {
     return slot < 3 ? 2 : slot < 12 ? 0 : 1;
 }
 
+// ---- register decoding ---------------------------------------------------------------------------
+
 using opl2::bit;
 using opl2::Field;
 using opl2::fieldOf;
@@ -226,10 +228,9 @@ void Opl2::write(std::uint8_t reg, std::uint8_t value, int clock) {
     }
 }
 
-// Global fields reach every slot from the frame the write lands in, but for two that are taken at
-// once: the wave-select bit gates the bus for the writes after it, and the depth bits reach slots
-// 12-17 and 0-2 one sample before slots 3-11 (die-timing case bd-depth-channel6; bd-depth-channel3
-// the control).
+// Global fields are taken from the frame the write lands in, but for two taken at once: the
+// wave-select bit gates the bus for the writes after it, and the depth bits reach slots 12-17 and 0-2
+// one sample before slots 3-11 (die-timing case bd-depth-channel6; bd-depth-channel3 the control).
 void Opl2::writeGlobal(std::uint8_t value, FieldSet fields, std::uint32_t frame) {
     if (fields & bit(Field::waveSelect)) waveSelect_ = fieldOf(Field::waveSelect).of(value);
     if (fields & bit(Field::amDepth)) {
