@@ -134,6 +134,30 @@ TEST(Opl2, UndecodedRegisterNumbersAreIgnored) {
     EXPECT_EQ(plain, played);
 }
 
+TEST(Opl2, AliasedChannelNumbersActOnTheirChannels) {
+    // The die decodes channel register offsets 9-B as channels 0-2 and E-F as channels 0-1.
+    struct Case {
+        unsigned channel, offset;
+    };
+    for (const Case c : {Case{0, 0x9}, Case{1, 0xA}, Case{2, 0xB}, Case{0, 0xE}, Case{1, 0xF}}) {
+        SCOPED_TRACE("channel " + std::to_string(c.channel) + " at offset " + std::to_string(c.offset));
+        // sineNote() on channel c: its operator offsets moved by c, its channel registers at `offset`.
+        const auto noteAt = [&c](unsigned channelOffset) {
+            auto writes = sineNote(686, 3);
+            for (Write& w : writes) {
+                if (w.reg >= 0xA0 && w.reg < 0xD0)
+                    w.reg = static_cast<std::uint8_t>(w.reg + channelOffset);
+                else if (w.reg >= 0x20)
+                    w.reg = static_cast<std::uint8_t>(w.reg + c.channel);
+            }
+            return writes;
+        };
+        const auto direct = play(noteAt(c.channel), 3000);
+        ASSERT_GT(*std::max_element(direct.begin(), direct.end()), 4000);
+        EXPECT_EQ(play(noteAt(c.offset), 3000), direct);
+    }
+}
+
 TEST(Opl2, WaveformWritesNeedWaveSelectEnable) {
     struct Case {
         bool enable;

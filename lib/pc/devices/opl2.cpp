@@ -82,12 +82,6 @@ constexpr std::uint8_t multiplierTimesTwo(unsigned mult) {
 }
 static_assert(multiplierTimesTwo(11) == 20 && multiplierTimesTwo(13) == 24 && multiplierTimesTwo(15) == 30);
 
-// Operator register offset (low five bits of 20-95, E0-F5) → slot, or −1 where the chip decodes none.
-constexpr int slotOfOffset(unsigned offset) {
-    if (offset >= 0x16 || offset % 8 >= 6) return -1;
-    return static_cast<int>(offset % 8 + 6 * (offset / 8));
-}
-
 constexpr unsigned modulatorSlot(unsigned channel) {
     return channel % 3 + 6 * (channel / 3);
 }
@@ -101,19 +95,64 @@ constexpr unsigned lfoGroupOf(unsigned slot) {
     return slot < 3 ? 2 : slot < 12 ? 0 : 1;
 }
 
-// Channel register offset (low four bits of A0-AF, B0-BF, C0-CF) → channel, or −1. Offsets 9-B and
-// E-F alias channels 0-2 and 0-1 because the die decodes only some of the address bits.
-constexpr int channelOfOffset(unsigned offset) {
-    if (offset < 9) return static_cast<int>(offset);
-    if (offset <= 0xB) return static_cast<int>(offset - 9);
-    if (offset >= 0xE) return static_cast<int>(offset - 0xE);
-    return -1;
+// ---- register decoding ---------------------------------------------------------------------------
+
+using opl2::bit;
+using opl2::Field;
+using opl2::fieldOf;
+using opl2::FieldSet;
+using opl2::Scope;
+
+// What one register number reaches: the fields it sets and the slots that take them.
+struct Decoded {
+    FieldSet fields = 0; // none: the number is not decoded
+    Scope scope = Scope::global;
+    std::uint32_t slots = 0; // none for a global register
+};
+
+// A register number's place in the map.
+constexpr Decoded decode(unsigned reg) {
+    Decoded d;
+    for (const opl2::RegisterField& f : opl2::registerMap) {
+        if (reg < f.reg || reg - f.reg >= opl2::numbersOf(f.scope)) continue;
+        const unsigned offset = reg - f.reg;
+        std::uint32_t slots = 0;
+        if (f.scope == Scope::perOperator) {
+            const int slot = opl2::slotOfOffset(offset);
+            if (slot < 0) continue;
+            slots = 1u << slot;
+        } else if (f.scope == Scope::perChannel) {
+            const int channel = opl2::channelOfOffset(offset);
+            if (channel < 0) continue;
+            const unsigned mod = modulatorSlot(static_cast<unsigned>(channel));
+            slots = (1u << mod) | (1u << (mod + 3));
+        }
+        d.fields |= bit(f.field);
+        d.scope = f.scope;
+        d.slots = slots;
+    }
+    return d;
 }
 
-constexpr std::uint8_t groupOf(std::uint8_t reg) {
-    return (reg >= 0xA0 && reg < 0xE0) ? static_cast<std::uint8_t>(reg & 0xF0)
-                                       : static_cast<std::uint8_t>(reg & 0xE0);
-}
+// The map worked out for every number when compiling, so that a write looks its register up once.
+constexpr auto decodedRegisters = [] {
+    std::array<Decoded, 256> table{};
+    for (unsigned reg = 0; reg < table.size(); ++reg) table[reg] = decode(reg);
+    return table;
+}();
+
+static_assert(
+    [] {
+        for (std::size_t i = 0; i < opl2::registerMap.size(); ++i)
+            if (static_cast<std::size_t>(opl2::registerMap[i].field) != i) return false;
+        return true;
+    }(),
+    "the map has one row per field, in the order of Field");
+static_assert(decode(0xBD).fields == (bit(Field::amDepth) | bit(Field::vibDepth) | bit(Field::rhythm)) &&
+              decode(0xBD).scope == Scope::global);
+static_assert(decode(0x35).slots == 1u << 17 && decode(0x36).fields == 0 && decode(0xF5).slots == 1u << 17);
+static_assert(decode(0xC8).slots == ((1u << 14) | (1u << 17)) && decode(0xAB).slots == decode(0xA2).slots &&
+              decode(0xBF).slots == decode(0xB1).slots && decode(0xCC).fields == 0);
 
 // After reset the LFO counter runs this many samples ahead of the envelope clock (measured on the die).
 constexpr std::uint32_t lfoLead = 10;
@@ -149,62 +188,15 @@ constexpr unsigned pipelinePosition(unsigned slot) {
     return (slot + Opl2::slotCount - 3) % Opl2::slotCount;
 }
 
-// Operator registers (groups 20, 40, 60, 80, E0): every field has one read time per slot, 22 + 4 ×
-// its pipeline position clocks into the frame, so that a write landing at clock c reaches slot s in
-// this frame's sample only if c < 22 + 4·((s + 15) mod 18), else from the next one. For slots 16, 17
-// and 0-2 that time lies past the frame's end (74-90): a write landing in the first clocks of the next
-// frame still reaches them in this one. Found on the die model with writes landing at clocks 2, 6, …,
-// 70; die-timing cases write-tl-slot4, write-mult-slot4, write-ar-slot3 (clock 58).
-constexpr unsigned operatorReadClock(unsigned slot) {
-    return 22 + 4 * pipelinePosition(slot);
-}
-
-// Channel registers (A0-C8) are read per field at their own stage, again four clocks later per slot.
-unsigned Opl2::channelReadClock(Field field, unsigned slot) {
-    unsigned stage = 60; // frequency and key
-    if (field == Field::connection) stage = 48;
-    if (field == Field::feedback) stage = 24;
-    return stage + 4 * pipelinePosition(slot);
-}
-
 // The first sample whose computation of `slot` takes `field` from a write landing at `clock` (0..71)
-// of `frame`.
-std::int64_t Opl2::firstFrameReached(std::uint8_t group, Field field, unsigned slot, std::int64_t frame,
-                                     unsigned clock) {
-    if (group == 0xA0 || group == 0xB0 || group == 0xC0)
-        return clock < channelReadClock(field, slot) ? frame : frame + 1;
-    const unsigned read = operatorReadClock(slot);
-    if (clock + clocksPerSample < read) return frame - 1;
+// of `frame`: the one of that frame if the slot reads the field after the write has landed, else the
+// next. An operator register's read time lies past the frame's end for slots 16, 17 and 0-2 (74-90):
+// a write landing in the first clocks of the next frame still reaches them in this one.
+std::int64_t Opl2::firstFrameReached(Field field, unsigned slot, std::int64_t frame, unsigned clock) {
+    const opl2::RegisterField& f = fieldOf(field);
+    const unsigned read = f.readClock + 4 * pipelinePosition(slot);
+    if (f.scope == Scope::perOperator && clock + clocksPerSample < read) return frame - 1;
     return clock < read ? frame : frame + 1;
-}
-
-std::uint32_t Opl2::slotsOf(std::uint8_t reg) const {
-    const std::uint8_t group = groupOf(reg);
-    if (group == 0x20 || group == 0x40 || group == 0x60 || group == 0x80 || group == 0xE0) {
-        const int slot = slotOfOffset(reg & 0x1F);
-        return slot < 0 ? 0 : 1u << slot;
-    }
-    if (group == 0xA0 || group == 0xB0 || group == 0xC0) {
-        const int channel = channelOfOffset(reg & 0x0F);
-        if (channel < 0) return 0;
-        const unsigned mod = modulatorSlot(static_cast<unsigned>(channel));
-        return (1u << mod) | (1u << (mod + 3));
-    }
-    return 0;
-}
-
-std::uint16_t Opl2::fieldsOf(std::uint8_t group) {
-    switch (group) {
-    case 0x20: return bit(Field::mult) | bit(Field::vib) | bit(Field::am) | bit(Field::egt) | bit(Field::ksr);
-    case 0x40: return bit(Field::ksl) | bit(Field::tl);
-    case 0x60: return bit(Field::ar) | bit(Field::dr);
-    case 0x80: return bit(Field::sl) | bit(Field::rr);
-    case 0xE0: return bit(Field::wave);
-    case 0xA0: return bit(Field::freq);
-    case 0xB0: return bit(Field::freq) | bit(Field::key);
-    case 0xC0: return bit(Field::feedback) | bit(Field::connection);
-    default: return 0;
-    }
 }
 
 void Opl2::write(std::uint8_t reg, std::uint8_t value, int clock) {
@@ -212,62 +204,83 @@ void Opl2::write(std::uint8_t reg, std::uint8_t value, int clock) {
     const bool inNextComputed = clock < 0;
     const std::uint32_t frame = inNextComputed ? sample_ : sample_ + 1;
     const auto clockInFrame = static_cast<unsigned>(inNextComputed ? clock + int{clocksPerSample} : clock);
-    switch (reg) {
-    case 0x01: waveSelect_ = (value & 0x20) != 0; return; // gates the bus for E0-F5 at once
-    case 0x02:
-    case 0x03:
-    case 0x04: timers_[reg - 0x02] = value; return;
-    case 0xBD:
-        // The depth bits reach slots 12-17 and 0-2 one sample before slots 3-11 (die-timing case
-        // bd-depth-channel6; bd-depth-channel3 the control).
-        depth_[1] = {(value & 0x80) != 0, (value & 0x40) != 0};
-        lfoStale_ = true;
-        [[fallthrough]];
-    case 0x08:
-        if (frame == sample_)
-            applyGlobal(reg, value);
-        else
-            defer(frame, reg, value, noSlot, 0);
+    const Decoded& decoded = decodedRegisters[reg];
+    if (decoded.fields == 0) return; // not decoded
+    if (decoded.scope == Scope::global) {
+        writeGlobal(value, decoded.fields, frame);
         return;
-    default: break;
     }
-    const std::uint32_t slots = slotsOf(reg);
-    if (slots == 0) return; // not decoded
-    const std::uint8_t group = groupOf(reg);
-    if (group == 0xE0 && !waveSelect_) return; // waveform registers locked
-    const std::uint16_t fields = fieldsOf(group);
-    for (std::uint32_t rest = slots; rest; rest &= rest - 1) {
+    if ((decoded.fields & bit(Field::wave)) && !waveSelect_) return; // waveform registers locked
+    for (std::uint32_t rest = decoded.slots; rest; rest &= rest - 1) {
         const auto slot = static_cast<unsigned>(std::countr_zero(rest));
         // The fields by the sample they first reach: the one computed next, or one of the two after.
-        std::array<std::uint16_t, 3> byFrame{};
-        for (std::uint16_t f = fields; f; f &= f - 1) {
+        std::array<FieldSet, 3> byFrame{};
+        for (FieldSet f = decoded.fields; f; f &= f - 1) {
             const auto field = static_cast<Field>(std::countr_zero(f));
             // A write landing in the frame computed next cannot reach the one before it, long gone.
-            const std::int64_t ahead = firstFrameReached(group, field, slot, frame, clockInFrame) - sample_;
+            const std::int64_t ahead = firstFrameReached(field, slot, frame, clockInFrame) - sample_;
             byFrame[static_cast<std::size_t>(std::max<std::int64_t>(ahead, 0))] |= bit(field);
         }
-        if (byFrame[0]) applyToSlot(slot, group, value, byFrame[0]);
+        if (byFrame[0]) applyToSlot(slot, value, byFrame[0]);
         for (std::uint32_t later = 1; later < byFrame.size(); ++later)
             if (byFrame[later])
-                defer(sample_ + later, group, value, static_cast<std::uint8_t>(slot), byFrame[later]);
+                defer(sample_ + later, value, static_cast<std::uint8_t>(slot), byFrame[later]);
     }
 }
 
-void Opl2::defer(std::uint32_t frame, std::uint8_t group, std::uint8_t value, std::uint8_t slot,
-                 std::uint16_t fields) {
-    pending_.push_back({frame, group, value, slot, fields});
+// Global fields are taken from the frame the write lands in, but for two taken at once: the
+// wave-select bit gates the bus for the writes after it, and the depth bits reach slots 12-17 and 0-2
+// one sample before slots 3-11 (die-timing case bd-depth-channel6; bd-depth-channel3 the control).
+void Opl2::writeGlobal(std::uint8_t value, FieldSet fields, std::uint32_t frame) {
+    if (fields & bit(Field::waveSelect)) waveSelect_ = fieldOf(Field::waveSelect).of(value);
+    if (fields & bit(Field::amDepth)) {
+        depth_[1].tremolo = fieldOf(Field::amDepth).of(value);
+        lfoStale_ = true;
+    }
+    if (fields & bit(Field::vibDepth)) {
+        depth_[1].vibrato = fieldOf(Field::vibDepth).of(value);
+        lfoStale_ = true;
+    }
+    const FieldSet fromFrame = fields & ~bit(Field::waveSelect);
+    if (fromFrame == 0) return;
+    if (frame == sample_)
+        applyGlobal(value, fromFrame);
+    else
+        defer(frame, value, noSlot, fromFrame);
 }
 
-// Register 08 and the BD bits that slots 3-11 take, when the sample they reach is computed next.
-void Opl2::applyGlobal(std::uint8_t reg, std::uint8_t value) {
-    if (reg == 0x08) {
-        noteSelect_ = (value & 0x40) != 0;
-        for (unsigned s = 0; s < slotCount; ++s) refresh(slot(s), lfoGroupOf(s));
-        return;
+void Opl2::defer(std::uint32_t frame, std::uint8_t value, std::uint8_t slot, FieldSet fields) {
+    pending_.push_back({frame, fields, value, slot});
+}
+
+// The global fields but the wave-select bit, and the depth as slots 3-11 take it, when the sample
+// they reach is computed next.
+void Opl2::applyGlobal(std::uint8_t value, FieldSet fields) {
+    for (FieldSet rest = fields; rest; rest &= rest - 1) {
+        const auto field = static_cast<Field>(std::countr_zero(rest));
+        const std::uint8_t v = fieldOf(field).of(value);
+        switch (field) {
+        case Field::timer1:
+        case Field::timer2:
+        case Field::timerControl:
+            timers_[static_cast<unsigned>(field) - static_cast<unsigned>(Field::timer1)] = v;
+            break;
+        case Field::noteSelect:
+            noteSelect_ = v;
+            for (unsigned s = 0; s < slotCount; ++s) refresh(slot(s), lfoGroupOf(s));
+            break;
+        case Field::amDepth:
+            depth_[0].tremolo = v;
+            lfoStale_ = true;
+            break;
+        case Field::vibDepth:
+            depth_[0].vibrato = v;
+            lfoStale_ = true;
+            break;
+        case Field::rhythm: rhythm_ = v; break;
+        default: break; // waveSelect, taken at once; the others are not global
+        }
     }
-    depth_[0] = {(value & 0x80) != 0, (value & 0x40) != 0};
-    lfoStale_ = true;
-    rhythm_ = value & 0x3F;
 }
 
 Opl2::Operator& Opl2::slot(unsigned slot) {
@@ -275,58 +288,52 @@ Opl2::Operator& Opl2::slot(unsigned slot) {
     return slot % 6 < 3 ? c.mod : c.car;
 }
 
-void Opl2::applyToSlot(unsigned slotIndex, std::uint8_t group, std::uint8_t value, std::uint16_t fields) {
+void Opl2::applyToSlot(unsigned slotIndex, std::uint8_t value, FieldSet fields) {
     wake(channelOfSlot(slotIndex));
     Operator& op = slot(slotIndex);
-    const auto has = [fields](Field f) { return (fields & bit(f)) != 0; };
-    switch (group) {
-    case 0x20:
-        if (has(Field::am)) op.am = value & 0x80;
-        if (has(Field::vib)) op.vib = value & 0x40;
-        if (has(Field::egt)) op.egt = value & 0x20;
-        if (has(Field::ksr)) op.ksr = value & 0x10;
-        if (has(Field::mult)) op.mult2 = multiplierTimesTwo(value & 0x0F);
-        break;
-    case 0x40:
-        if (has(Field::ksl)) op.ksl = value >> 6;
-        if (has(Field::tl)) op.tl = value & 0x3F;
-        break;
-    case 0x60:
-        if (has(Field::ar)) op.ar = value >> 4;
-        if (has(Field::dr)) op.dr = value & 0x0F;
-        break;
-    case 0x80:
-        if (has(Field::sl)) op.sl = value >> 4;
-        if (has(Field::rr)) op.rr = value & 0x0F;
-        break;
-    case 0xE0: op.waveOffset = static_cast<std::uint16_t>(1024 * (value & 0x03)); break;
-    case 0xA0: op.fnum = static_cast<std::uint16_t>((op.fnum & 0x300) | value); break;
-    case 0xB0:
-        if (has(Field::freq)) {
-            op.fnum = static_cast<std::uint16_t>((op.fnum & 0xFF) | ((value & 0x03) << 8));
-            op.block = (value >> 2) & 0x07;
+    // The F-number's low bits come from A0-A8, the rest from B0-B8.
+    constexpr unsigned fnumLowBits = fieldOf(Field::fnumLow).width, fnumLowMask = (1u << fnumLowBits) - 1;
+    for (FieldSet rest = fields; rest; rest &= rest - 1) {
+        const auto field = static_cast<Field>(std::countr_zero(rest));
+        const std::uint8_t v = fieldOf(field).of(value);
+        switch (field) {
+        case Field::am: op.am = v; break;
+        case Field::vib: op.vib = v; break;
+        case Field::egt: op.egt = v; break;
+        case Field::ksr: op.ksr = v; break;
+        case Field::mult: op.mult2 = multiplierTimesTwo(v); break;
+        case Field::ksl: op.ksl = v; break;
+        case Field::tl: op.tl = v; break;
+        case Field::ar: op.ar = v; break;
+        case Field::dr: op.dr = v; break;
+        case Field::sl: op.sl = v; break;
+        case Field::rr: op.rr = v; break;
+        case Field::wave: op.waveOffset = static_cast<std::uint16_t>(1024 * v); break;
+        case Field::fnumLow: op.fnum = static_cast<std::uint16_t>((op.fnum & ~fnumLowMask) | v); break;
+        case Field::fnumHigh:
+            op.fnum = static_cast<std::uint16_t>((op.fnum & fnumLowMask) | (v << fnumLowBits));
+            break;
+        case Field::block: op.block = v; break;
+        case Field::key: setKey(op, v); break;
+        case Field::feedback: op.feedback = v; break;
+        case Field::connection: op.additive = v; break;
+        default: break; // global fields
         }
-        if (has(Field::key)) {
-            const bool key = value & 0x20;
-            if (key && !op.key) {
-                op.eg = EgPhase::attack;
-                op.phaseReset = true;
-                op.keyChanged = true;
-            } else if (!key && op.key) {
-                // Out of attack the phase changes only on the clock that takes the key-off.
-                if (op.eg == EgPhase::attack) op.eg = EgPhase::release;
-                op.keyChanged = true;
-            }
-            op.key = key;
-        }
-        break;
-    case 0xC0:
-        if (has(Field::feedback)) op.feedback = (value >> 1) & 0x07;
-        if (has(Field::connection)) op.additive = value & 0x01;
-        break;
-    default: break;
     }
     refresh(op, lfoGroupOf(slotIndex));
+}
+
+void Opl2::setKey(Operator& op, bool key) {
+    if (key && !op.key) {
+        op.eg = EgPhase::attack;
+        op.phaseReset = true;
+        op.keyChanged = true;
+    } else if (!key && op.key) {
+        // Out of attack the phase changes only on the clock that takes the key-off.
+        if (op.eg == EgPhase::attack) op.eg = EgPhase::release;
+        op.keyChanged = true;
+    }
+    op.key = key;
 }
 
 void Opl2::refresh(Operator& op, unsigned lfoGroup) const {
@@ -355,18 +362,32 @@ void Opl2::refresh(Operator& op, unsigned lfoGroup) const {
     settle(op);
 }
 
+// The attack ends at full level.
+inline bool Opl2::attackDone(const Operator& op) {
+    return op.eg == EgPhase::attack && op.level == 0;
+}
+
+// The decay ends at the sustain level.
+inline bool Opl2::decayDone(const Operator& op) {
+    return op.eg == EgPhase::decay && (op.level >> 4) == op.sustainLevel;
+}
+
+// Out of attack an operator is silent once its level has the top six bits set, and the next envelope
+// clock turns it off (die-timing case silent-operator-504).
+inline bool Opl2::fadedOut(const Operator& op) {
+    return op.eg != EgPhase::attack && op.level >= silentLevel;
+}
+
 void Opl2::settle(Operator& op) {
-    op.levelAttenuation = static_cast<std::uint16_t>(std::min(op.level + op.attenuation, 511));
-    op.off = op.eg != EgPhase::attack && op.level == 511;
-    // Out of attack an operator leaves the sum once its level has the top six bits set, on the same
-    // sample as the envelope switches off, not only at 511 (die-timing case silent-operator-504).
-    op.muted = op.eg != EgPhase::attack && op.level >= 504;
+    op.levelAttenuation = static_cast<std::uint16_t>(std::min<unsigned>(op.level + op.attenuation, offLevel));
+    op.off = op.eg != EgPhase::attack && op.level == offLevel;
+    // A faded operator leaves the sum on the same sample as its envelope switches off, not only at
+    // the top level.
+    op.muted = fadedOut(op);
     // An envelope that is off stays off until the next key-on, a sustained one holds.
     op.eventful = op.keyChanged || op.phaseReset || !(op.off || (op.eg == EgPhase::sustain && op.egt));
-    // The conditions clockEnvelope() checks before it steps, in the same terms.
-    const bool atBoundary = (op.eg != EgPhase::attack && op.level >= 504) ||
-                            (op.eg == EgPhase::attack && op.level == 0) ||
-                            (op.eg == EgPhase::decay && (op.level >> 4) == op.sustainLevel);
+    // The conditions clockEnvelope() checks before it steps.
+    const bool atBoundary = fadedOut(op) || attackDone(op) || decayDone(op);
     op.onlySteps = op.eventful && !op.keyChanged && !op.phaseReset && !atBoundary;
     op.stepRate = op.rate[static_cast<unsigned>(op.eg)];
 }
@@ -397,8 +418,7 @@ inline void Opl2::stepLevel(Operator& op, unsigned shift) {
     // (unless at the sustain level), in sustain the rate of that phase (the release rate with EG
     // type 0); release begins on the next clock. A key-off in attack has already gone to release
     // and takes no step. Die-timing cases keyoff-in-decay and keyoff-in-sustain.
-    const bool atSustainLevel = op.eg == EgPhase::decay && (op.level >> 4) == op.sustainLevel;
-    if (op.eg != EgPhase::release && !atSustainLevel && op.level < 504) {
+    if (op.eg != EgPhase::release && !decayDone(op) && !fadedOut(op)) {
         const unsigned shift = clock.stepShift[op.rate[static_cast<unsigned>(op.eg)]];
         if (shift != 0) stepLevel(op, shift);
     }
@@ -410,15 +430,15 @@ inline void Opl2::clockEnvelope(Operator& op, EgClock clock) {
         takeKeyChange(op, clock);
         return;
     }
-    if (op.eg != EgPhase::attack && op.level >= 504) {
-        op.level = 511; // envelope off
+    if (fadedOut(op)) {
+        op.level = offLevel; // envelope off
         return;
     }
-    if (op.eg == EgPhase::attack && op.level == 0) {
+    if (attackDone(op)) {
         op.eg = EgPhase::decay;
         return;
     }
-    if (op.eg == EgPhase::decay && (op.level >> 4) == op.sustainLevel) {
+    if (decayDone(op)) {
         op.eg = EgPhase::sustain;
         return;
     }
@@ -659,9 +679,9 @@ std::int16_t Opl2::nextSample() {
             if (w.frame != sample_)
                 pending_[kept++] = w;
             else if (w.slot == noSlot)
-                applyGlobal(w.group, w.value);
+                applyGlobal(w.value, w.fields);
             else
-                applyToSlot(w.slot, w.group, w.value, w.fields);
+                applyToSlot(w.slot, w.value, w.fields);
         }
         pending_.resize(kept);
     }

@@ -19,6 +19,110 @@
 
 namespace pc {
 
+// ---- The register map ----------------------------------------------------------------------------
+// Every register the chip decodes, what it addresses and which bits of its value each of its fields
+// takes (opl2-facts.md §2, [N][Y][D] agree), and when the slots read each field. Numbers outside it
+// (00, 05-07, 09-1F, D0-DF, …) are not decoded.
+namespace opl2 {
+
+// What a register number addresses. A per-operator register is a group of 32 numbers whose low five
+// bits (the offset) pick a slot (slotOfOffset()), a per-channel register a group of 16 whose low four
+// bits pick a channel (channelOfOffset()); a global one is a single number.
+enum class Scope : std::uint8_t { global, perOperator, perChannel };
+
+// clang-format off
+enum class Field : std::uint8_t {
+    waveSelect, timer1, timer2, timerControl, noteSelect, amDepth, vibDepth, rhythm, // global
+    am, vib, egt, ksr, mult, ksl, tl, ar, dr, sl, rr, wave,                          // per operator
+    fnumLow, fnumHigh, block, key, feedback, connection,                             // per channel
+    count
+};
+// clang-format on
+
+struct RegisterField {
+    std::uint8_t reg; // the register; for a group, its first number
+    Scope scope;
+    Field field;
+    std::uint8_t shift, width; // the bits of the value that the field takes
+    // For a field of a per-operator or per-channel register, the clock of its frame at which the first
+    // slot in the pipeline reads it; every slot after it reads four clocks later. A global field is
+    // taken from the frame its write lands in (see Opl2::writeGlobal()).
+    std::uint8_t readClock;
+
+    constexpr std::uint8_t of(std::uint8_t value) const {
+        return static_cast<std::uint8_t>((value >> shift) & ((1u << width) - 1));
+    }
+};
+
+// One row per field, in the order of Field: register, scope, field, its bits (shift, width) and its
+// read clock. The operator registers' read clock was found on the die model with writes landing at
+// clocks 2, 6, …, 70 (die-timing cases write-tl-slot4, write-mult-slot4 and write-ar-slot3); the
+// fields of a channel register each have their own.
+// clang-format off
+constexpr std::array<RegisterField, static_cast<std::size_t>(Field::count)> registerMap{{
+    {0x01, Scope::global,      Field::waveSelect,   5, 1,  0}, // WSE: while clear, writes to E0-F5 are dropped
+    {0x02, Scope::global,      Field::timer1,       0, 8,  0}, // the timers are stored, not run
+    {0x03, Scope::global,      Field::timer2,       0, 8,  0},
+    {0x04, Scope::global,      Field::timerControl, 0, 8,  0},
+    {0x08, Scope::global,      Field::noteSelect,   6, 1,  0}, // NTS (bit 7, CSM, is not emulated)
+    {0xBD, Scope::global,      Field::amDepth,      7, 1,  0},
+    {0xBD, Scope::global,      Field::vibDepth,     6, 1,  0},
+    {0xBD, Scope::global,      Field::rhythm,       0, 6,  0}, // rhythm mode and the drums: stored only
+    {0x20, Scope::perOperator, Field::am,           7, 1, 22},
+    {0x20, Scope::perOperator, Field::vib,          6, 1, 22},
+    {0x20, Scope::perOperator, Field::egt,          5, 1, 22},
+    {0x20, Scope::perOperator, Field::ksr,          4, 1, 22},
+    {0x20, Scope::perOperator, Field::mult,         0, 4, 22},
+    {0x40, Scope::perOperator, Field::ksl,          6, 2, 22},
+    {0x40, Scope::perOperator, Field::tl,           0, 6, 22},
+    {0x60, Scope::perOperator, Field::ar,           4, 4, 22},
+    {0x60, Scope::perOperator, Field::dr,           0, 4, 22},
+    {0x80, Scope::perOperator, Field::sl,           4, 4, 22},
+    {0x80, Scope::perOperator, Field::rr,           0, 4, 22},
+    {0xE0, Scope::perOperator, Field::wave,         0, 2, 22},
+    {0xA0, Scope::perChannel,  Field::fnumLow,      0, 8, 60}, // F-number bits 7-0
+    {0xB0, Scope::perChannel,  Field::fnumHigh,     0, 2, 60}, // F-number bits 9-8
+    {0xB0, Scope::perChannel,  Field::block,        2, 3, 60},
+    {0xB0, Scope::perChannel,  Field::key,          5, 1, 60},
+    {0xC0, Scope::perChannel,  Field::feedback,     1, 3, 24},
+    {0xC0, Scope::perChannel,  Field::connection,   0, 1, 48},
+}};
+// clang-format on
+
+constexpr const RegisterField& fieldOf(Field field) {
+    return registerMap[static_cast<std::size_t>(field)];
+}
+
+// How many register numbers a register of the scope spans, from its first.
+constexpr unsigned numbersOf(Scope scope) {
+    return scope == Scope::perOperator ? 32 : scope == Scope::perChannel ? 16 : 1;
+}
+
+// Operator register offset → slot, or −1 where the chip decodes none: offsets 00-05, 08-0D and 10-15
+// are slots 0-17 (opl2-facts.md §2.1).
+constexpr int slotOfOffset(unsigned offset) {
+    if (offset >= 0x16 || offset % 8 >= 6) return -1;
+    return static_cast<int>(offset % 8 + 6 * (offset / 8));
+}
+
+// Channel register offset → channel, or −1. Offsets 9-B and E-F alias channels 0-2 and 0-1 because the
+// die decodes only some of the address bits (opl2-facts.md §2.3, [D]).
+constexpr int channelOfOffset(unsigned offset) {
+    if (offset < 9) return static_cast<int>(offset);
+    if (offset <= 0xB) return static_cast<int>(offset - 9);
+    if (offset >= 0xE) return static_cast<int>(offset - 0xE);
+    return -1;
+}
+
+// A set of fields, one bit each.
+using FieldSet = std::uint32_t;
+static_assert(static_cast<unsigned>(Field::count) <= 32);
+constexpr FieldSet bit(Field field) {
+    return FieldSet{1} << static_cast<unsigned>(field);
+}
+
+} // namespace opl2
+
 struct Opl2Tables;
 
 class Opl2 {
@@ -48,39 +152,20 @@ class Opl2 {
 
   private:
     enum class EgPhase : std::uint8_t { attack, decay, sustain, release };
+    // The envelope's attenuation, 0 (full level) to 511. Out of attack a level with its top six bits set
+    // is silent (fadedOut()); the envelope clock then turns it off at the top.
+    static constexpr std::uint16_t silentLevel = 504, offLevel = 511;
 
-    // What one register write sets in a slot. The fields of an operator register share their slot's
-    // read time; those of a channel register each have their own.
-    enum class Field : std::uint8_t {
-        mult,
-        vib,
-        am,
-        egt,
-        ksr,
-        ksl,
-        tl,
-        ar,
-        dr,
-        sl,
-        rr,
-        wave,
-        freq,
-        key,
-        feedback,
-        connection,
-        count
-    };
-    static constexpr std::uint16_t bit(Field f) {
-        return static_cast<std::uint16_t>(1u << static_cast<unsigned>(f));
-    }
+    using Field = opl2::Field;
+    using FieldSet = opl2::FieldSet;
 
     // One cache line per operator, with what every sample touches at the front.
     struct alignas(64) Operator {
         // Read and written by every sample.
-        std::uint32_t phase = 0;              // 19-bit accumulator
-        std::uint32_t step = 0;               // the phase step with the current vibrato offset
-        std::uint16_t levelAttenuation = 511; // level + attenuation, all but the tremolo
-        std::int16_t out1 = 0, out2 = 0;      // last two outputs, for feedback
+        std::uint32_t phase = 0;                   // 19-bit accumulator
+        std::uint32_t step = 0;                    // the phase step with the current vibrato offset
+        std::uint16_t levelAttenuation = offLevel; // level + attenuation, all but the tremolo
+        std::int16_t out1 = 0, out2 = 0;           // last two outputs, for feedback
         // The feedback sum is masked to 0 without feedback and shifted right by this with it.
         std::int16_t feedbackMask = 0;
         std::uint8_t feedbackShift = 9;
@@ -88,9 +173,9 @@ class Opl2 {
         std::uint16_t waveOffset = 0; // where the waveform starts in the table: 1024 · wave
         bool additive = false;        // used by carriers: the channel's connection bit
         // Summaries of the envelope and key state, brought up to date by settle() whenever their
-        // inputs change. levelAttenuation stops at 511, where the output has gone silent.
+        // inputs change. levelAttenuation stops at offLevel, where the output has gone silent.
         bool off = true;       // the envelope is off: silent until the next key-on
-        bool muted = true;     // out of the sum: not in attack and the level at 504 or more
+        bool muted = true;     // out of the sum: fadedOut()
         bool eventful = false; // the envelope clock has something to do, or a phase reset is due
         // Eventful, but all a clock can do is step the level at stepRate (the current phase's
         // rate): no key change or phase reset pending, no phase boundary reached. Most clocks of
@@ -118,7 +203,7 @@ class Opl2 {
         bool instantAttack = false; // a key-on jumps straight to full level
 
         // The envelope.
-        std::uint16_t level = 511;
+        std::uint16_t level = offLevel;
         EgPhase eg = EgPhase::release;
         bool keyChanged = false; // key-on or key-off not yet taken by the envelope clock
         bool phaseReset = false; // key-on not yet taken by the phase generator
@@ -141,27 +226,28 @@ class Opl2 {
     // A write, or the part of one, that reaches its slot from the sample `frame` on.
     struct PendingWrite {
         std::uint32_t frame;
-        std::uint8_t group, value, slot; // slot noSlot: a global register, `group` is its number
-        std::uint16_t fields;
+        FieldSet fields;          // those of the register written that the write sets
+        std::uint8_t value, slot; // slot noSlot: global fields
     };
     static constexpr std::uint8_t noSlot = 0xFF;
 
-    static std::int64_t firstFrameReached(std::uint8_t group, Field field, unsigned slot, std::int64_t frame,
-                                          unsigned clock);
-    static std::uint16_t fieldsOf(std::uint8_t group);
-    static unsigned channelReadClock(Field field, unsigned slot);
-    std::uint32_t slotsOf(std::uint8_t reg) const;
-    void defer(std::uint32_t frame, std::uint8_t group, std::uint8_t value, std::uint8_t slot,
-               std::uint16_t fields);
-    void applyGlobal(std::uint8_t reg, std::uint8_t value);
+    static std::int64_t firstFrameReached(Field field, unsigned slot, std::int64_t frame, unsigned clock);
+    void writeGlobal(std::uint8_t value, FieldSet fields, std::uint32_t frame);
+    void defer(std::uint32_t frame, std::uint8_t value, std::uint8_t slot, FieldSet fields);
+    void applyGlobal(std::uint8_t value, FieldSet fields);
     Operator& slot(unsigned slot);
-    void applyToSlot(unsigned slot, std::uint8_t group, std::uint8_t value, std::uint16_t fields);
+    void applyToSlot(unsigned slot, std::uint8_t value, FieldSet fields);
+    static void setKey(Operator& op, bool key);
     void refresh(Operator& op, unsigned lfoGroup) const;
     static void settle(Operator& op);
 
     bool canSleep(unsigned channel) const;
     void wake(unsigned channel);
     static EgClock egClockOf(std::uint32_t sample);
+    // Where the envelope's phases end, for the envelope clock and for settle()'s look ahead.
+    static bool attackDone(const Operator& op);
+    static bool decayDone(const Operator& op);
+    static bool fadedOut(const Operator& op);
     static void stepLevel(Operator& op, unsigned shift);
     static void takeKeyChange(Operator& op, EgClock clock);
     static void clockEnvelope(Operator& op, EgClock clock);
