@@ -19,3 +19,13 @@ tmux_server() {
 tmux_() { tmux -L "$socket" -f /dev/null "$@"; }
 # tmux_finished SECONDS: waits that long at most for the pane's script to signal "finished".
 tmux_finished() { timeout "$1" tmux -L "$socket" -f /dev/null wait-for finished; }
+# tmux_capture_until SESSION FILE PATTERN: the pane's text in FILE once it holds PATTERN (grep's), or
+# as it stands after 10 s; its status says which.
+tmux_capture_until() {
+  for _ in $(seq 100); do
+    tmux_ capture-pane -p -t "$1" >"$2"
+    grep -q "$3" "$2" && return 0
+    sleep 0.1
+  done
+  return 1
+}

@@ -13,21 +13,17 @@ tmux -L "$socket" wait-for -S finished
 sleep 600
 SCRIPT
 tmux_ new-session -d -s e2e -x 80 -y 24 -e APPFORM="$APPFORM" "bash $work/pane.sh"
-for _ in $(seq 100); do
-  tmux_ capture-pane -p -t e2e >small.txt
-  grep -q 'this screen needs 80 x 50' small.txt && break
-  sleep 0.1
-done
-grep -q 'The terminal is 80 x 24; this screen needs 80 x 50' small.txt ||
+tmux_capture_until e2e small.txt 'The terminal is 80 x 24; this screen needs 80 x 50' ||
   fail "no word of the size needed: $(cat small.txt)"
 tmux_ resize-window -t e2e -x 100 -y 55
+# All 50 rows of the menu, drawn anew without the notice.
 for _ in $(seq 100); do
   tmux_ capture-pane -p -t e2e >large.txt
-  grep -q 'this screen needs' large.txt || break
+  ! grep -q 'this screen needs' large.txt && [ "$(grep -c . large.txt)" -ge 50 ] && break
   sleep 0.1
 done
 grep -q 'this screen needs' large.txt && fail "the notice stayed once the terminal was large enough"
-[ "$(grep -c . large.txt)" -gt 24 ] || fail "the menu did not fill the larger terminal: $(cat large.txt)"
+[ "$(grep -c . large.txt)" -ge 50 ] || fail "the menu did not fill the larger terminal: $(cat large.txt)"
 tmux_ send-keys -t e2e Up Enter
 tmux_finished 60 || fail "the program did not end"
 tmux_ capture-pane -p -t e2e >end.txt
@@ -43,12 +39,7 @@ tmux -L "$socket" wait-for -S finished
 sleep 600
 SCRIPT
 tmux_ new-session -d -s intro -x 80 -y 24 -e ADINTRO="$ADINTRO" "bash $work/intro.sh"
-for _ in $(seq 100); do
-  tmux_ capture-pane -p -t intro >intro.txt
-  grep -q '▀' intro.txt && break
-  sleep 0.1
-done
-grep -q '▀' intro.txt || fail "no picture in half blocks: $(cat intro.txt)"
+tmux_capture_until intro intro.txt '▀' || fail "no picture in half blocks: $(cat intro.txt)"
 tmux_ send-keys -t intro x
 tmux_finished 60 || fail "the intro did not end"
 echo "terminal sizes: ok"
