@@ -217,3 +217,47 @@ TEST(VerboseTest, ReportsWhatThePcDoesNotModel) {
 }
 
 } // namespace
+
+// A key script keeps time on its own timeline: a wait ends its seconds after the later of the previous
+// wait's end and the moment the previous key was taken, however late the program looks at the keyboard.
+// The program here looks every 30 ms and notes when each key reached it.
+TEST(KeyScriptTiming, WaitsHoldToTheScriptsTimeline) {
+    static std::vector<double> taken;
+    auto pollEvery30ms = [] {
+        const pc::Ticks start = pc::now();
+        for (;;) {
+            bios::Regs status;
+            status.setAh(bios::keyboardService::keyStatus);
+            bios::int16(status);
+            if (!status.zeroFlag) {
+                bios::Regs read;
+                read.setAh(bios::keyboardService::readKey);
+                bios::int16(read);
+                taken.push_back(pc::secondsFromTicks(pc::now() - start));
+                if (read.al() == 'x') return;
+            }
+            pc::idleUntil(pc::now() + pc::ticksFromSeconds(0.03));
+        }
+    };
+    auto run = [&](const std::string& keys) {
+        taken.clear();
+        host::Options options;
+        options.display = host::Display::none;
+        options.keys = keys;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(host::runOnPc(options, {.name = "appform", .description = "a test"}, pollEvery30ms), 0);
+        testing::internal::GetCapturedStdout();
+    };
+    // Twenty waits in a row end on the timeline, within one look of the program's (not twenty).
+    std::string waits;
+    for (int i = 0; i < 20; ++i) waits += "<wait:0.5>";
+    run(waits + "x");
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_GE(taken[0], 10.0);
+    EXPECT_LT(taken[0], 10.0 + 0.031);
+    // A wait after a key counts from when the program took the key.
+    run("<wait:0.5>a<wait:0.5>x");
+    ASSERT_EQ(taken.size(), 2u);
+    EXPECT_GE(taken[1] - taken[0], 0.5);
+    EXPECT_LT(taken[1] - taken[0], 0.5 + 0.031);
+}

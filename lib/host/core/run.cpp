@@ -137,11 +137,15 @@ class Surroundings final : public pc::Host {
     bool perform(const ScriptItem& item) {
         if (auto* press = std::get_if<PressKey>(&item)) {
             bios::pushKey(press->keyWord);
+            timeline_ = pc::now(); // taken as the program asks for it: a wait after it counts from here
         } else if (std::holds_alternative<PressCtrlBreak>(item)) {
             bios::pressCtrlBreak();
+            timeline_ = pc::now();
         } else if (auto* wait = std::get_if<Wait>(&item)) {
-            if (!waitUntil_) waitUntil_ = pc::now() + pc::ticksFromSeconds(wait->seconds);
+            if (!waitUntil_) waitUntil_ = timeline_.value_or(pc::now()) + pc::ticksFromSeconds(wait->seconds);
             if (pc::now() < *waitUntil_) return false;
+            // The next wait counts from this one's end, not from when the program next looked.
+            timeline_ = *waitUntil_;
             waitUntil_.reset();
         } else if (auto* shot = std::get_if<Shot>(&item)) {
             saveScreenshot(shot->path);
@@ -158,7 +162,10 @@ class Surroundings final : public pc::Host {
     KeyScript script_;
     KeyQueue keys_;
     std::size_t next_ = 0;
-    std::optional<pc::Ticks> waitUntil_;
+    std::optional<pc::Ticks> waitUntil_; // the end of the wait in progress
+    // Where the script's next wait counts from: the later of the last wait's end and the moment the
+    // last key was taken (unset: from when the script first acts).
+    std::optional<pc::Ticks> timeline_;
     std::optional<pc::Ticks> idleSince_;
     bool gaveUp_ = false;
     bool ending_ = false; // an end signal has halted the program; its exit chain runs undisturbed
