@@ -64,36 +64,39 @@ host::Result<Settings> parseCommandLine(int argc, char** argv) {
 }
 
 std::string usageLine() {
-    return "usage: radplay FILE.rad [--record=OUT.wav] [--seconds=N] [--loops=N] [--audio=auto|none]"
-           " [--speed=realtime|fast] [--help] [--version]";
+    return "Usage: radplay [OPTION]... FILE.rad";
 }
 
 std::string helpText() {
-    return usageLine() +
-           "\n\n"
-           "radplay: plays a Reality AdLib Tracker module (RAD version 1) with the VyO release's own "
-           "player,\n"
-           "in the timer interrupt of an emulated PC with an AdLib card, as the release's programs play\n"
-           "their tunes. The file is checked first; a module that would lead the player outside it is\n"
-           "refused with what is wrong and where.\n"
-           "\n"
-           "  --record=OUT.wav        also write what the FM chip plays, 16-bit PCM at 49,716 Hz\n"
-           "  --seconds=N             stop after N seconds (a fraction is fine)\n"
-           "  --loops=N               stop when the order list has looped N times (a loop: playback\n"
-           "                          goes back to a position it has already played); default: once\n"
-           "                          when recording or silent, endless on the sound card, and no\n"
-           "                          limit when --seconds is given\n"
-           "  --audio=auto|none       the sound card when there is one, or silence\n"
-           "  --speed=realtime|fast   realtime keeps the wall clock; fast runs as fast as it can\n"
-           "                          (default: realtime when the sound card plays, else fast)\n"
-           "  --help, --version\n"
-           "\n"
-           "An option's value may also follow it as the next argument (--seconds 30).\n"
-           "\n"
-           "While it plays to a terminal, it shows the order position, pattern, line and time.\n"
-           "Ctrl-C stops it (exit code 130), as SIGTERM and SIGHUP do (128 + the signal's number); Ctrl-Z\n"
-           "pauses it until fg. Exit codes: 0 played, 1 the file was refused or could not be read, 2 a bad\n"
-           "command line, 74 the recording could not be written.\n";
+    return usageLine() + "\n"
+                         "Play a Reality AdLib Tracker module (RAD version 1) with the VyO release's own\n"
+                         "player, in the timer interrupt of an emulated PC with an AdLib card, as the\n"
+                         "release's programs play their tunes. The file is checked first; a module that\n"
+                         "would lead the player outside it is refused with what is wrong and where.\n"
+                         "\n"
+                         "  --record=OUT.wav       also write what the FM chip plays, 16-bit PCM at\n"
+                         "                         49,716 Hz\n"
+                         "  --seconds=N            stop after N seconds (a fraction is fine)\n"
+                         "  --loops=N              stop when the order list has looped N times (a loop:\n"
+                         "                         playback goes back to a position it has played before);\n"
+                         "                         default: once when recording or silent, endless on the\n"
+                         "                         sound card, and no limit when --seconds is given\n"
+                         "  --audio=auto|none      the sound card when there is one (the default), or\n"
+                         "                         silence\n"
+                         "  --speed=realtime|fast  realtime keeps the wall clock, fast runs as fast as it\n"
+                         "                         can (default: realtime when the sound card plays, else\n"
+                         "                         fast)\n"
+                         "  --help                 show this help and exit\n"
+                         "  --version              show the version and exit\n"
+                         "\n"
+                         "An option's value may also follow it as the next argument (--seconds 30).\n"
+                         "\n"
+                         "While it plays to a terminal, it shows the order position, pattern, line and\n"
+                         "time. Ctrl-C stops it, as SIGTERM and SIGHUP do; Ctrl-Z pauses it until fg.\n"
+                         "\n"
+                         "Exit status: 0 if it played; 1 if the file was refused or could not be read;\n"
+                         "2 for a bad command line; 74 if the recording or standard output could not be\n"
+                         "written; 128 + N if signal N ended it (130 for Ctrl-C).\n";
 }
 
 } // namespace radplay

@@ -33,12 +33,12 @@ int main(int argc, char** argv) {
     const host::Result<Settings> commandLine = parseCommandLine(argc, argv);
     if (!commandLine) {
         host::messages::tell(commandLine.reason());
-        std::fprintf(stderr, "%s\n", usageLine().c_str());
+        std::fprintf(stderr, "%s\n", host::tryHelpLine("radplay").c_str());
         return 2;
     }
     const Settings& s = *commandLine;
     if (s.host.help) return host::printOnly(helpText());
-    if (s.host.version) return host::printOnly(std::string("radplay ") + VYO_VERSION + "\n");
+    if (s.host.version) return host::printOnly(host::versionText("radplay"));
 
     const host::Result<std::vector<std::uint8_t>> bytes = readModuleFile(s.file);
     if (!bytes) {

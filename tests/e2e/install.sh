@@ -19,7 +19,7 @@ expect_eq "$(cd "$prefix" && find . -type f | sed 's|^\./||' | sort)" "$(printf 
 mkdir elsewhere && cd elsewhere
 for program in adintro appform radplay oplrender; do
   [ -x "$prefix/bin/$program" ] || fail "bin/$program is not executable"
-  expect_eq "$(PATH="$prefix/bin:$PATH" "$program" --version)" "$program $VERSION" "$program --version"
+  expect_eq "$(PATH="$prefix/bin:$PATH" "$program" --version | head -n 1)" "$program $VERSION" "$program --version"
 done
 "$prefix/bin/appform" --display=none --keys='<Up><Enter>' >out.txt || fail "installed appform ended with $?"
 grep -q '^VyO appform' out.txt || fail "installed appform: no credit line"

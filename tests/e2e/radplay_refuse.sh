@@ -61,16 +61,19 @@ cp empty.rad "$(printf 'evil\033]0;x\007.rad')"
 "$RADPLAY" "$(printf 'evil\033]0;x\007.rad')" --audio=none 2>err.txt && fail "the empty evil file played"
 [ "$(tr -d '\033\007' <err.txt)" = "$(cat err.txt)" ] || fail "a control code from the file name reached stderr"
 
-# Bad command lines: exit 2, what is wrong and the usage.
+# Bad command lines: exit 2, one line of what is wrong and the pointer to --help.
 for args in "" "--loops=0 good.rad" "--seconds=x good.rad" "good.rad --frobnicate" "good.rad good.rad"; do
   set +e
   # shellcheck disable=SC2086
   "$RADPLAY" $args >out.txt 2>err.txt; code=$?
   set -e
   [ "$code" -eq 2 ] || fail "'$args': exit code $code, not 2"
-  grep -q '^radplay: ' err.txt && grep -q '^usage: radplay FILE.rad' err.txt || fail "'$args': $(cat err.txt)"
+  grep -q '^radplay: ' err.txt && [ "$(tail -n 1 err.txt)" = "Try 'radplay --help' for more information." ] ||
+    fail "'$args': $(cat err.txt)"
 done
-"$RADPLAY" --help | grep -q '^usage: radplay FILE.rad' || fail "--help"
+"$RADPLAY" --help >help.txt
+grep -q '^Usage: radplay \[OPTION\]... FILE.rad' help.txt || fail "--help"
+awk 'length($0) > 80 { print; bad = 1 } END { exit bad }' help.txt || fail "--help wider than 80 columns"
 "$RADPLAY" --version | grep -q '^radplay [0-9]' || fail "--version"
 
 # A recording onto the module itself would lose it.

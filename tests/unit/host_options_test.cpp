@@ -35,8 +35,7 @@ TEST(HostOptionsTest, ParsesEveryOption) {
     EXPECT_TRUE(r->verbose);
     EXPECT_EQ(parse({})->speed, std::nullopt);
     EXPECT_FALSE(parse({})->verbose);
-    for (const std::string& text : {host::usageLine("appform"), host::helpText("appform", "a form")})
-        EXPECT_NE(text.find("--verbose"), std::string::npos) << text;
+    EXPECT_NE(host::helpText("appform", "a form").find("--verbose"), std::string::npos);
 }
 
 TEST(HostOptionsTest, TakesAValueJoinedOrAsTheNextArgument) {
@@ -66,7 +65,7 @@ TEST(HostOptionsTest, RefusesWithTheOptionNamed) {
         {{"--screenshot="}, "--screenshot needs a value"},
         {{"--speed="}, "--speed needs a value"},
         {{"-x"}, "unknown option '-x'"},
-        {{"appform.cfg"}, "unknown option 'appform.cfg'"},
+        {{"appform.cfg"}, "extra operand 'appform.cfg'"}, // the programs take no operand
         {{"--verbose=1"}, "unknown option '--verbose=1'"},
         {{"--displays=none"}, "unknown option '--displays=none'"},
     };

@@ -1,6 +1,7 @@
 // The host options' reader: the command line both programs take, and the numbers and names in it.
 #include "host/core/options.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <string_view>
@@ -111,8 +112,10 @@ ParseResult parseOptions(int argc, char** argv) {
             if (!o.videoSize)
                 return Failure{args.refusal("--video-size takes WxH, even numbers from 16 to 8192, not '" +
                                             value + "'")};
-        } else {
+        } else if (arg.starts_with('-')) {
             return Failure{"unknown option '" + std::string(arg) + "'"};
+        } else {
+            return Failure{"extra operand '" + std::string(arg) + "'"}; // the programs take none
         }
         if (!args.status()) return args.status().failure();
     }
@@ -120,49 +123,65 @@ ParseResult parseOptions(int argc, char** argv) {
 }
 
 std::string usageLine(const char* program) {
-    return std::string("usage: ") + program +
-           " [--display=window|terminal|none] [--speed=realtime|fast] [--audio=auto|none] [--record=FILE.wav]"
-           " [--keys=SCRIPT|@FILE] [--screenshot=FILE.png]"
-           " [--video=FILE.mkv|FILE.mp4] [--video-size=WxH] [--verbose] [--help] [--version]";
+    return std::string("Usage: ") + program + " [OPTION]...";
+}
+
+std::string tryHelpLine(const char* program) {
+    return std::string("Try '") + program + " --help' for more information.";
+}
+
+std::string versionText(const char* program) {
+    return std::string(program) + " " + VYO_VERSION +
+           "\n"
+           "Copyright (C) 2026 the VyO release authors.\n"
+           "License: MIT (Expat) <https://opensource.org/license/mit>.\n"
+           "This is free software: you are free to change and redistribute it.\n"
+           "There is NO WARRANTY, to the extent permitted by law.\n";
 }
 
 std::string helpText(const char* program, const char* description) {
-    return usageLine(program) + "\n\n" + program + ": " + description +
-           ", running on an emulated PC with a VGA and an AdLib card.\n"
+    std::string about = description;
+    if (!about.empty()) about[0] = char(std::toupper(static_cast<unsigned char>(about[0])));
+    return usageLine(program) + "\n" + about +
+           ", on an emulated PC with a VGA and an AdLib card.\n"
            "\n"
-           "  --display=window|terminal|none  where the screen is shown (default: a window when a display "
-           "is\n"
-           "                                  there, else the terminal when stdout is one, else none)\n"
-           "  --speed=realtime|fast           realtime keeps the wall clock; fast runs as fast as it can\n"
-           "                                  (default: realtime, fast with --display=none)\n"
-           "  --audio=auto|none               the sound card when there is one, or silence\n"
-           "  --record=FILE.wav               also write everything the FM chip plays, 16-bit PCM\n"
-           "  --keys=SCRIPT                   type keys as a person would: characters stand for themselves;\n"
-           "                                  <Enter> <Esc> <Backspace> <Tab> <Up> <Down> <Left> <Right>\n"
-           "                                  <F1>...<F10> <Ctrl-Break> name keys, << is a <; <wait:S> lets "
-           "S\n"
-           "                                  emulated seconds pass, <shot:FILE.png> saves the screen,\n"
-           "                                  <dump:FILE> writes the text framebuffer; once it is used up\n"
-           "                                  the keyboard is the person's (with --display=none the run\n"
-           "                                  ends after 10 emulated seconds of waiting)\n"
-           "  --keys=@FILE                    the key script read from FILE (line ends only lay it out)\n"
-           "  --screenshot=FILE.png           the screen as shown when the program ends\n"
-           "  --video=FILE.mkv|FILE.mp4       capture every frame shown and the sound, timed by the\n"
-           "                                  emulated clock: .mkv lossless (FFV1 at the picture's own\n"
-           "                                  size, FLAC), .mp4 for sharing (H.264 1280x960, AAC)\n"
-           "  --video-size=WxH                the capture's frame size, scaled sharp to 4:3\n"
-           "  --verbose                       at the end, say on stderr what the program touched that\n"
-           "                                  this PC does not model (a port nobody answers, a timer\n"
-           "                                  channel, a BIOS function), each once with how often\n"
-           "  --help, --version\n"
+           "  --display=auto|window|terminal|none\n"
+           "                         where the screen is shown; auto (the default): a window\n"
+           "                         when a display is there, else the terminal when stdout\n"
+           "                         is one, else none\n"
+           "  --speed=realtime|fast  realtime keeps the wall clock, fast runs as fast as it\n"
+           "                         can (default: realtime, fast with --display=none)\n"
+           "  --audio=auto|none      the sound card when there is one (the default), or\n"
+           "                         silence\n"
+           "  --record=FILE.wav      also write everything the FM chip plays (16-bit PCM)\n"
+           "  --keys=SCRIPT          type keys as a person would: characters stand for\n"
+           "                         themselves; <Enter> <Esc> <Backspace> <Tab> <Up> <Down>\n"
+           "                         <Left> <Right> <F1>...<F10> <Ctrl-Break> name keys, <<\n"
+           "                         is a <; <wait:S> lets S emulated seconds pass,\n"
+           "                         <shot:FILE.png> saves the screen, <dump:FILE> writes\n"
+           "                         the text framebuffer; once it is used up the keyboard\n"
+           "                         is yours (with --display=none the run ends after 10\n"
+           "                         emulated seconds of waiting)\n"
+           "  --keys=@FILE           the key script read from FILE (line ends only lay it\n"
+           "                         out)\n"
+           "  --screenshot=FILE.png  the screen as shown when the program ends\n"
+           "  --video=FILE.mkv|FILE.mp4\n"
+           "                         capture every frame shown and the sound, timed by the\n"
+           "                         emulated clock: .mkv lossless (FFV1 at the picture's\n"
+           "                         own size, FLAC), .mp4 for sharing (H.264 1280x960, AAC)\n"
+           "  --video-size=WxH       the capture's frame size, scaled sharp to 4:3\n"
+           "  --verbose              at the end, say on stderr what the program touched\n"
+           "                         that this PC does not model, each once with how often\n"
+           "  --help                 show this help and exit\n"
+           "  --version              show the version and exit\n"
            "\n"
            "An option's value may also follow it as the next argument (--display none).\n"
-           "In the terminal Ctrl-C is Ctrl-Break and Ctrl-Z stops the program until fg; in the window\n"
-           "Alt+Enter switches full screen.\n"
+           "In the terminal Ctrl-C is Ctrl-Break and Ctrl-Z stops the program until fg; in\n"
+           "the window Alt+Enter switches full screen.\n"
            "\n"
-           "Exit status: the program's own (255 after Ctrl-Break); 1 the front end asked for cannot be\n"
-           "had; 2 a bad command line; 74 a screenshot, dump, recording or video could not be\n"
-           "written; 128 + N ended by signal N.\n";
+           "Exit status: the program's own (255 after Ctrl-Break); 1 if the front end asked\n"
+           "for cannot be had; 2 for a bad command line; 74 if a screenshot, dump, recording\n"
+           "or video could not be written; 128 + N if signal N ended it.\n";
 }
 
 } // namespace host

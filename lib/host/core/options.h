@@ -67,7 +67,11 @@ inline constexpr double longestSeconds = 86400;
 // The values of --speed and --audio, as every program's command line takes them; nullopt for others.
 std::optional<pc::Speed> speedNamed(std::string_view value);
 std::optional<Audio> audioNamed(std::string_view value);
+// What the programs say of their command line, as GNU programs do: the usage line heading --help, the
+// line after an error's one line that points to --help, and --version's text.
 std::string usageLine(const char* program);
+std::string tryHelpLine(const char* program);
 std::string helpText(const char* program, const char* description);
+std::string versionText(const char* program);
 
 } // namespace host

@@ -220,11 +220,11 @@ int runDosProgram(int argc, char** argv, const ProgramInfo& info, pc::Procedure 
     const ParseResult options = parseOptions(argc, argv);
     if (!options) {
         messages::tell(options.reason());
-        std::fprintf(stderr, "%s\n", usageLine(info.name).c_str());
+        std::fprintf(stderr, "%s\n", tryHelpLine(info.name).c_str());
         return exitUsage;
     }
     if (options->help) return printOnly(helpText(info.name, info.description));
-    if (options->version) return printOnly(std::string(info.name) + " " + VYO_VERSION + "\n");
+    if (options->version) return printOnly(versionText(info.name));
     return runOnPc(*options, info, mainBlock);
 }
 
@@ -243,7 +243,7 @@ int runOnPc(const Options& options, const ProgramInfo& info, pc::Procedure mainB
         ParsedScript parsed = parseKeyScript(*text, fromFile ? LineEnds::layout : LineEnds::typed);
         if (!parsed) {
             messages::tell(fromFile ? "--keys=@" + path + ": " + parsed.reason() : parsed.reason());
-            std::fprintf(stderr, "%s\n", usageLine(info.name).c_str());
+            std::fprintf(stderr, "%s\n", tryHelpLine(info.name).c_str());
             return exitUsage;
         }
         script = std::move(*parsed);
