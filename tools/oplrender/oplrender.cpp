@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/core/same_file.h"
 #include "host/core/signals.h"
 #include "host/core/wav.h"
 #include "pc/devices/opl2.h"
@@ -40,8 +41,8 @@ void printUsage(std::FILE* to) {
                "OUT as it was.\n"
                "\n"
                "Exit status: 0 on success, 1 if the script cannot be read or is malformed or the output\n"
-               "cannot be written, 2 for a usage error (a WAV file asked for more samples than one\n"
-               "holds).\n",
+               "cannot be written, 2 for a usage error (OUT naming the script itself, or a WAV file asked\n"
+               "for more samples than one holds).\n",
                to);
 }
 
@@ -112,6 +113,9 @@ int main(int argc, char** argv) {
     const std::string& outPath = operands[1];
     const bool wav = endsWith(outPath, ".wav");
     if (!wav && !endsWith(outPath, ".pcm")) return usageError("OUT must end in .pcm or .wav: " + outPath);
+
+    if (host::namesSameFile(scriptPath, outPath))
+        return usageError("OUT " + outPath + " would overwrite the script " + scriptPath);
 
     std::string error;
     const auto script = pc::loadOpl2Script(scriptPath, &error);
