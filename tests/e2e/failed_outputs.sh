@@ -97,4 +97,5 @@ env -u DISPLAY "$ADINTRO" --display=window --video=refused.mkv >/dev/null 2>err.
 set -e
 expect_eq "$status" 1 "status when the window cannot be had"
 expect_eq "$(cat refused.mkv)" earlier "the earlier capture of a refused run"
+[ -z "$(ls -A | grep '^\.')" ] || fail "temporary file left by the refused run: $(ls -A)"
 echo "failed outputs: ok"
