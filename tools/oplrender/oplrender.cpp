@@ -1,11 +1,14 @@
 // oplrender: plays an OPL2 register script through the YM3812 emulation and writes what the chip
-// outputs, as raw signed 16-bit little-endian samples (.pcm) or as a 16-bit mono WAV file (.wav).
+// outputs, as raw signed 16-bit little-endian samples (.pcm) or as a 16-bit mono WAV file (.wav). The
+// samples go to the file as they are made, and the file takes its name only once it is complete.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "host/core/same_file.h"
+#include "host/core/signals.h"
 #include "host/core/wav.h"
 #include "pc/devices/opl2.h"
 #include "pc/devices/opl2_script.h"
@@ -34,8 +37,12 @@ void printUsage(std::FILE* to) {
                "  --help         show this help and exit\n"
                "  --version      show the version and exit\n"
                "\n"
+               "The output takes the name OUT only once it is complete: one that cannot be written leaves\n"
+               "OUT as it was.\n"
+               "\n"
                "Exit status: 0 on success, 1 if the script cannot be read or is malformed or the output\n"
-               "cannot be written, 2 for a usage error.\n",
+               "cannot be written, 2 for a usage error (OUT naming the script itself, or a WAV file asked\n"
+               "for more samples than one holds).\n",
                to);
 }
 
@@ -49,19 +56,21 @@ bool endsWith(const std::string& s, const char* suffix) {
     return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
 }
 
-host::Status writePcm(const std::string& path, const std::vector<std::int16_t>& samples) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return host::Failure{"cannot create " + path + ": " + std::strerror(errno)};
-    std::vector<unsigned char> bytes(samples.size() * 2);
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        const auto v = static_cast<std::uint16_t>(samples[i]);
-        bytes[2 * i] = static_cast<unsigned char>(v);
-        bytes[2 * i + 1] = static_cast<unsigned char>(v >> 8);
+// Renders `script` into `outPath` block by block; a failure names the file and why.
+host::Status render(const pc::Opl2Script& script, pc::Opl2ScriptTiming timing, const std::string& outPath,
+                    host::SampleFormat format) {
+    host::SampleFileWriter out;
+    if (host::Status opened = out.open(outPath, pc::Opl2::sampleRate, format); !opened) return opened;
+    host::Status written;
+    pc::renderOpl2Script(script, timing, [&](const std::int16_t* samples, std::size_t count) {
+        written = out.append(samples, count);
+        return written.ok();
+    });
+    if (!written) {
+        out.discard();
+        return written;
     }
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    if (std::fclose(f) != 0 || !ok)
-        return host::Failure{"cannot write " + path + ": " + std::strerror(errno)};
-    return {};
+    return out.close();
 }
 
 } // namespace
@@ -105,21 +114,27 @@ int main(int argc, char** argv) {
     const bool wav = endsWith(outPath, ".wav");
     if (!wav && !endsWith(outPath, ".pcm")) return usageError("OUT must end in .pcm or .wav: " + outPath);
 
+    if (host::namesSameFile(scriptPath, outPath))
+        return usageError("OUT " + outPath + " would overwrite the script " + scriptPath);
+
     std::string error;
     const auto script = pc::loadOpl2Script(scriptPath, &error);
     if (!script) {
         std::fprintf(stderr, "oplrender: %s: %s\n", scriptPath.c_str(), error.c_str());
         return exitFailure;
     }
+    if (wav && script->sampleCount > host::wavSamplesAtMost)
+        return usageError(scriptPath + ": " + std::to_string(script->sampleCount) +
+                          " samples are more than a WAV file holds (" +
+                          std::to_string(host::wavSamplesAtMost) + "); write a .pcm file");
     if (timing == Timing::automatic) {
         const auto folder = std::filesystem::path(scriptPath).parent_path().filename();
         timing = folder == "die-model" ? Timing::bus : Timing::sample;
     }
-    const auto samples = pc::renderOpl2Script(
-        *script, timing == Timing::bus ? pc::Opl2ScriptTiming::dieBus : pc::Opl2ScriptTiming::sampleStart);
-    const host::Status written =
-        wav ? host::writeWav(outPath, samples.data(), samples.size(), pc::Opl2::sampleRate)
-            : writePcm(outPath, samples);
+    host::signals::takeFileSizeLimitAsWriteError();
+    const host::Status written = render(
+        *script, timing == Timing::bus ? pc::Opl2ScriptTiming::dieBus : pc::Opl2ScriptTiming::sampleStart,
+        outPath, wav ? host::SampleFormat::wav : host::SampleFormat::raw);
     if (!written) {
         std::fprintf(stderr, "oplrender: %s\n", written.reason().c_str());
         return exitFailure;

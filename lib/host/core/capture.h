@@ -30,7 +30,7 @@ class Capture : public pc::SampleSink {
     // first thing that went wrong (path and reason).
     virtual Status finish() = 0;
     // The run never started (another output refused it): the file begun for it holds nothing of use
-    // and goes.
+    // and goes, the path left as it was.
     virtual void discard() = 0;
 };
 

@@ -21,6 +21,7 @@
 #include "host/core/messages.h"
 #include "host/core/options.h"
 #include "host/core/run_outputs.h"
+#include "host/core/run_paths.h"
 #include "host/core/signals.h"
 #include "host/core/standard_output.h"
 #include "host/core/text_screen_out.h"
@@ -247,6 +248,10 @@ int runOnPc(const Options& options, const ProgramInfo& info, pc::Procedure mainB
             return exitUsage;
         }
         script = std::move(*parsed);
+    }
+    if (Status apart = pathsApart(options, script); !apart) {
+        messages::tell(apart.reason());
+        return exitUsage;
     }
 
     outputFailed = false;

@@ -14,7 +14,7 @@ volatile std::sig_atomic_t stopRequested = 0;
 volatile std::sig_atomic_t continued = 0;
 void (*volatile emergencyRestore)() = nullptr;
 
-constexpr int handledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT};
+constexpr int handledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT, SIGXFSZ};
 struct sigaction previous[std::size(handledSignals)];
 bool installed = false;
 
@@ -46,7 +46,10 @@ void install() {
     for (std::size_t i = 0; i < std::size(handledSignals); ++i) {
         const int signal = handledSignals[i];
         struct sigaction action {};
-        action.sa_handler = signal == SIGTSTP ? onStop : signal == SIGCONT ? onContinue : onEndSignal;
+        action.sa_handler = signal == SIGTSTP   ? onStop
+                            : signal == SIGCONT ? onContinue
+                            : signal == SIGXFSZ ? SIG_IGN // the write that meets the limit fails (EFBIG)
+                                                : onEndSignal;
         sigemptyset(&action.sa_mask);
         // An end signal interrupts what the process waits in (a write to a terminal that has stopped
         // reading above all), so that the host gets to honour it; the others restart it.
@@ -91,6 +94,12 @@ void stopProcess() {
     std::raise(SIGTSTP);
     ::sigaction(SIGTSTP, &ours, nullptr);
     continued = 0; // the continue that ended this stop is this stop's, not one from outside
+}
+
+void takeFileSizeLimitAsWriteError() {
+    struct sigaction current {};
+    ::sigaction(SIGXFSZ, nullptr, &current);
+    if (current.sa_handler == SIG_DFL) std::signal(SIGXFSZ, SIG_IGN);
 }
 
 void setEmergencyRestore(void (*restore)()) {

@@ -11,8 +11,9 @@ Result<std::unique_ptr<Recording>> Recording::create(const std::string& path) {
     return recording;
 }
 
-// A write error is kept for the end of the run rather than reported in the middle of the picture;
-// the file keeps what was written before it.
+// A write error is kept for the end of the run rather than reported in the middle of the picture. A
+// recording that reaches the WAV size limit keeps what was written before it; one that the disk
+// refuses is given up, the path left as it was.
 void Recording::takeSamples(const std::int16_t* samples, std::size_t count) {
     if (!written_.ok()) return;
     written_ = wav_.append(samples, count);

@@ -19,14 +19,15 @@ class Recording final : public pc::SampleSink {
     static Result<std::unique_ptr<Recording>> create(const std::string& path);
 
     void takeSamples(const std::int16_t* samples, std::size_t count) override;
-    // Completes the file; a failure is the first thing that went wrong since create(), if anything did.
+    // Completes the file and puts it in place; a failure is the first thing that went wrong since
+    // create(), if anything did, and leaves the path as it was.
     Status finish();
     std::uint64_t samplesWritten() const { return samplesWritten_; }
 
   private:
     Recording() = default;
 
-    host::WavWriter wav_;
+    SampleFileWriter wav_;
     Status written_; // how the writes went: the first that failed stops the recording
     std::uint64_t samplesWritten_ = 0;
 };

@@ -2,12 +2,9 @@
 // scripts.
 #include "host/core/text_screen_out.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-
 #include "bios/cp437.h"
 #include "bios/data_area.h"
+#include "host/core/output_file.h"
 #include "host/core/sgr_colour.h"
 #include "pc/devices/devices.h"
 #include "pc/devices/vga_text.h"
@@ -57,14 +54,9 @@ std::string screenAsText(bool ansi) {
 }
 
 Status writeFramebufferDump(const std::string& path) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
     // The rows the BIOS reports, so that a dump in any mode holds the whole text page.
     std::size_t bytes = std::size_t(bios::bda::readByte(bios::bda::rowsMinusOne) + 1) * 160;
-    if (file)
-        file.write(reinterpret_cast<const char*>(pc::farPtr(pc::colourTextSegment, 0)),
-                   std::streamsize(bytes));
-    if (!file) return Failure{path + ": " + std::strerror(errno)};
-    return {};
+    return writeWholeFile(path, {reinterpret_cast<const char*>(pc::farPtr(pc::colourTextSegment, 0)), bytes});
 }
 
 } // namespace host

@@ -1,10 +1,10 @@
-// 16-bit mono PCM WAV files: the header, the samples in little-endian order, the sizes filled in last.
+// 16-bit mono PCM files: the WAV header, the samples in little-endian order, the sizes filled in last.
 #include "host/core/wav.h"
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <unistd.h>
 
 namespace host {
 
@@ -12,6 +12,7 @@ namespace {
 
 constexpr std::size_t headerBytes = 44;
 constexpr std::uint64_t maxDataBytes = 0xFFFFFFFFull - (headerBytes - 8);
+constexpr std::size_t pendingBytes = 65536; // gathered before each write
 
 void put16(std::uint8_t* p, std::uint16_t v) {
     p[0] = static_cast<std::uint8_t>(v);
@@ -40,65 +41,84 @@ std::array<std::uint8_t, headerBytes> header(unsigned sampleRate, std::uint32_t 
     return h;
 }
 
-Failure failed(const std::string& path, const char* what) {
-    return Failure{std::string(what) + " " + path + ": " + std::strerror(errno)};
-}
-
 } // namespace
 
-WavWriter::~WavWriter() {
+const std::uint64_t wavSamplesAtMost = maxDataBytes / 2;
+
+SampleFileWriter::~SampleFileWriter() {
     if (file_) (void)close();
 }
 
-Status WavWriter::open(const std::string& path, unsigned sampleRate) {
+Failure SampleFileWriter::failed(const char* what, const FileError& error) const {
+    return Failure{std::string(what) + " " + path_ + ": " + error.reason()};
+}
+
+Status SampleFileWriter::open(const std::string& path, unsigned sampleRate, SampleFormat format) {
     if (file_) (void)close();
     path_ = path;
+    format_ = format;
     sampleRate_ = sampleRate;
     dataBytes_ = 0;
-    file_ = std::fopen(path.c_str(), "wb");
-    if (!file_) return failed(path, "cannot create");
-    const auto h = header(sampleRate, 0);
-    if (std::fwrite(h.data(), 1, h.size(), file_) != h.size()) {
-        std::fclose(file_);
-        file_ = nullptr;
-        return failed(path, "cannot write");
+    pending_.clear();
+    pending_.reserve(pendingBytes + 1);
+    auto created = OutputFile::create(path);
+    if (!created) return failed("cannot create", created.failure());
+    file_.emplace(std::move(*created));
+    if (format_ == SampleFormat::wav) {
+        const auto h = header(sampleRate, 0);
+        pending_.assign(h.begin(), h.end());
     }
     return {};
 }
 
-Status WavWriter::append(const std::int16_t* samples, std::size_t count) {
-    if (!file_) return Failure{"no WAV file open"};
-    if (dataBytes_ + 2 * std::uint64_t{count} > maxDataBytes)
+Status SampleFileWriter::append(const std::int16_t* samples, std::size_t count) {
+    if (!file_) return Failure{"no sample file open"};
+    if (format_ == SampleFormat::wav && dataBytes_ + 2 * std::uint64_t{count} > maxDataBytes)
         return Failure{path_ + ": recording exceeds the WAV size limit"};
-    std::array<std::uint8_t, 4096> buffer;
-    std::size_t done = 0;
-    while (done < count) {
-        const std::size_t n = std::min(count - done, buffer.size() / 2);
-        for (std::size_t i = 0; i < n; ++i)
-            put16(buffer.data() + 2 * i, static_cast<std::uint16_t>(samples[done + i]));
-        if (std::fwrite(buffer.data(), 2, n, file_) != n) return failed(path_, "cannot write");
-        done += n;
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto v = static_cast<std::uint16_t>(samples[i]);
+        pending_.push_back(static_cast<std::uint8_t>(v));
+        pending_.push_back(static_cast<std::uint8_t>(v >> 8));
+        if (pending_.size() >= pendingBytes)
+            if (Status flushed = flush(); !flushed) return flushed;
     }
     dataBytes_ += 2 * std::uint64_t{count};
     return {};
 }
 
-Status WavWriter::close() {
+Status SampleFileWriter::flush() {
+    auto written = file_->write(pending_.data(), pending_.size());
+    pending_.clear();
+    if (written) return {};
+    file_.reset();
+    return failed("cannot write", written.failure());
+}
+
+Status SampleFileWriter::close() {
     if (!file_) return {};
-    const auto h = header(sampleRate_, static_cast<std::uint32_t>(dataBytes_));
-    bool ok = std::fseek(file_, 0, SEEK_SET) == 0 && std::fwrite(h.data(), 1, h.size(), file_) == h.size();
-    ok = (std::fclose(file_) == 0) && ok;
-    file_ = nullptr;
-    if (!ok) return failed(path_, "cannot finish");
+    if (Status flushed = flush(); !flushed) return flushed;
+    OutputFile file = std::move(*file_);
+    file_.reset();
+    if (format_ == SampleFormat::wav) {
+        const auto h = header(sampleRate_, static_cast<std::uint32_t>(dataBytes_));
+        if (::pwrite(file.descriptor(), h.data(), h.size(), 0) != ssize_t(h.size()))
+            return failed("cannot finish", FileError{errno, FileStep::write});
+    }
+    if (auto committed = file.commit(); !committed) return failed("cannot finish", committed.failure());
     return {};
+}
+
+void SampleFileWriter::discard() {
+    file_.reset();
+    pending_.clear();
 }
 
 Status writeWav(const std::string& path, const std::int16_t* samples, std::size_t count,
                 unsigned sampleRate) {
-    WavWriter w;
+    SampleFileWriter w;
     if (Status opened = w.open(path, sampleRate); !opened) return opened;
     if (Status appended = w.append(samples, count); !appended) {
-        (void)w.close();
+        w.discard();
         return appended;
     }
     return w.close();

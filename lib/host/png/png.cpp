@@ -1,35 +1,42 @@
-// Screenshots as PNG files, written with libpng.
+// Screenshots as PNG files, encoded with libpng in memory and written as an output file, which takes
+// the path only once it is complete.
 #include "host/png/png.h"
 
 #include <png.h>
 
-#include <cerrno>
 #include <csetjmp>
-#include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
+
+#include "host/core/output_file.h"
 
 namespace host {
 
 namespace {
 
 // libpng reports errors by calling this and expects it not to return; the message is kept for the
-// caller and the jump lands back in writeRows.
-struct ErrorSink {
+// caller and the jump lands back in writeRows. The encoded file collects in `bytes`.
+struct Encoding {
     std::string message;
+    std::string bytes;
 };
 
 void onPngError(png_structp png, png_const_charp message) {
-    auto* sink = static_cast<ErrorSink*>(png_get_error_ptr(png));
+    auto* sink = static_cast<Encoding*>(png_get_error_ptr(png));
     if (sink) sink->message = message ? message : "libpng error";
     png_longjmp(png, 1);
 }
 
 void onPngWarning(png_structp, png_const_charp) {}
 
+void onPngBytes(png_structp png, png_bytep data, png_size_t size) {
+    static_cast<Encoding*>(png_get_io_ptr(png))->bytes.append(reinterpret_cast<const char*>(data), size);
+}
+
+void onPngFlush(png_structp) {}
+
 // Kept free of C++ objects with destructors: a longjmp out of libpng must not skip any.
-bool writeRows(std::FILE* file, const pc::Frame& frame, png_bytep* rows, ErrorSink& sink) {
+bool writeRows(const pc::Frame& frame, png_bytep* rows, Encoding& sink) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, onPngError, onPngWarning);
     if (!png) {
         sink.message = "out of memory";
@@ -45,7 +52,7 @@ bool writeRows(std::FILE* file, const pc::Frame& frame, png_bytep* rows, ErrorSi
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_init_io(png, file);
+    png_set_write_fn(png, &sink, onPngBytes, onPngFlush);
     png_set_IHDR(png, info, png_uint_32(frame.width), png_uint_32(frame.height), 8, PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -73,20 +80,9 @@ Status writePng(const std::string& path, const pc::Frame& frame) {
     std::vector<png_bytep> rows(std::size_t(frame.height));
     for (std::size_t y = 0; y < rows.size(); ++y) rows[y] = &rgb[y * std::size_t(frame.width) * 3];
 
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return fail(std::strerror(errno));
-    ErrorSink sink;
-    bool written = writeRows(file, frame, rows.data(), sink);
-    bool closed = std::fclose(file) == 0;
-    if (!written) {
-        std::remove(path.c_str());
-        return fail(sink.message);
-    }
-    if (!closed) {
-        std::remove(path.c_str());
-        return fail("write failed");
-    }
-    return {};
+    Encoding sink;
+    if (!writeRows(frame, rows.data(), sink)) return fail(sink.message);
+    return writeWholeFile(path, sink.bytes);
 }
 
 } // namespace host

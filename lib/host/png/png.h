@@ -8,7 +8,8 @@
 
 namespace host {
 
-// Writes `frame` to `path` (replacing it), or says why it could not.
+// Writes `frame` to `path` (replacing it once complete), or says why it could not; a failure leaves the
+// path as it was.
 Status writePng(const std::string& path, const pc::Frame& frame);
 
 } // namespace host

@@ -14,7 +14,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
-#include <sys/stat.h>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 
@@ -26,6 +26,7 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include "host/core/output_file.h"
 #include "host/video/video_scale.h"
 #include "pc/devices/devices.h"
 #include "pc/devices/opl2.h"
@@ -78,8 +79,8 @@ struct VideoCapture::Encoding {
     AVAudioFifo* fifo = nullptr; // sound ready for the encoder, in its own sample format
     std::int64_t soundPts = 0;   // the next audio frame's first sample
     std::map<std::int64_t, std::int64_t> frameLengths; // video pts to duration, for the packets
-    bool created = false;                              // the file is ours: opened for writing by us
-    std::string error;                                 // the first failure; nothing more is encoded after it
+    std::optional<OutputFile> file; // what the muxer writes to, put in place when the capture is complete
+    std::string error;              // the first failure; nothing more is encoded after it
 
     // The worker's queue: a frame with the sound made up to its end.
     struct Item {
@@ -256,9 +257,17 @@ struct VideoCapture::Encoding {
         if (!picture || !sound || !packet || !fifo) return fail("out of memory", AVERROR(ENOMEM));
         scaler = std::make_unique<SharpScaler>(size, video->pix_fmt);
 
-        if (int code = avio_open(&muxer->pb, path.c_str(), AVIO_FLAG_WRITE); code < 0)
+        auto output = OutputFile::create(path);
+        if (!output) return fail("cannot create the file", AVERROR(output.failure().number));
+        file.emplace(std::move(*output));
+        // The muxer opens the file by name (the MP4 muxer opens it once more to move the index to the
+        // front), as a plain file whatever a colon in its name says.
+        const std::string url = "file:" + file->writingPath();
+        av_freep(&muxer->url);
+        muxer->url = av_strdup(url.c_str());
+        if (!muxer->url) return fail("out of memory", AVERROR(ENOMEM));
+        if (int code = avio_open(&muxer->pb, muxer->url, AVIO_FLAG_WRITE); code < 0)
             return fail("cannot create the file", code);
-        created = true;
         AVDictionary* muxerOptions = nullptr;
         if (!mkv) av_dict_set(&muxerOptions, "movflags", "+faststart", 0);
         int code = avformat_write_header(muxer, &muxerOptions);
@@ -386,13 +395,6 @@ struct VideoCapture::Encoding {
 
 VideoCapture::VideoCapture(std::unique_ptr<Encoding> encoding) : encoding_(std::move(encoding)) {}
 
-// A file begun here that holds nothing of use goes; anything else at the path (a device, a link) stays.
-void removeBegunFile(const VideoCapture::Encoding& encoding) {
-    struct stat file {};
-    if (encoding.created && ::lstat(encoding.path.c_str(), &file) == 0 && S_ISREG(file.st_mode))
-        std::remove(encoding.path.c_str());
-}
-
 // A run that did not get to finish() (unwound by an error) still leaves a complete file.
 VideoCapture::~VideoCapture() {
     if (!finished_) (void)finish();
@@ -407,10 +409,7 @@ Result<std::unique_ptr<VideoCapture>> VideoCapture::open(const std::string& path
     encoding->format = *format;
     av_log_set_level(AV_LOG_ERROR);
     const VideoSize frameSize = size ? *size : *format == VideoFormat::matroska ? picture : mp4DefaultSize;
-    if (!encoding->open(frameSize)) {
-        removeBegunFile(*encoding);
-        return Failure{encoding->error};
-    }
+    if (!encoding->open(frameSize)) return Failure{encoding->error}; // the file begun goes with it
     return std::unique_ptr<VideoCapture>(new VideoCapture(std::move(encoding)));
 }
 
@@ -485,19 +484,28 @@ void VideoCapture::reportProgress(pc::Ticks now) {
 }
 
 void VideoCapture::discard() {
-    (void)finish();
-    removeBegunFile(*encoding_);
+    (void)complete();
+    encoding_->file.reset(); // the path as it was
 }
 
 Status VideoCapture::finish() {
+    Encoding& e = *encoding_;
+    if (complete() && e.file)
+        if (auto committed = e.file->commit(); !committed)
+            e.fail("cannot complete the file", AVERROR(committed.failure().number));
+    e.file.reset(); // a capture that failed leaves the path as it was
+    if (e.error.empty()) return {};
+    return Failure{e.error};
+}
+
+bool VideoCapture::complete() {
     Encoding& e = *encoding_;
     finished_ = true;
     endFrame(pc::now(), true);
     e.worker.join(); // it ends with the last item
     if (progressShown_) std::fputs("\r\033[K", stderr);
     progressShown_ = false;
-    if (e.error.empty()) return {};
-    return Failure{e.error};
+    return e.error.empty();
 }
 
 } // namespace host

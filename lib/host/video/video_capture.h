@@ -52,7 +52,8 @@ class VideoCapture final : public Capture {
     void showProgress(const char* program) override;
 
     // The run has ended: the last frame lasts until now, the encoders are drained and the file
-    // completed. A failure names the first thing that went wrong (path and reason).
+    // completed and put in place. A failure names the first thing that went wrong (path and reason)
+    // and leaves the path as it was.
     Status finish() override;
     void discard() override;
 
@@ -64,6 +65,8 @@ class VideoCapture final : public Capture {
     void endFrame(pc::Ticks until, bool last);
     void renderPicture(pc::Ticks at, pc::Frame& picture); // into a spare buffer when there is one
     void reportProgress(pc::Ticks now);
+    // The last frame ended and the worker done with the file; false when anything failed.
+    bool complete();
 
     std::unique_ptr<Encoding> encoding_;
     std::vector<std::int16_t> sound_; // samples not yet passed to the worker

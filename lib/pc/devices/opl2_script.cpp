@@ -1,9 +1,11 @@
+// Register scripts for the FM chip: the .regs text parsed, and rendered with the chip model from reset.
 #include "pc/devices/opl2_script.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
-#include <fstream>
-#include <sstream>
+#include <cstdio>
+#include <cstring>
 
 #include "pc/devices/opl2.h"
 
@@ -50,6 +52,8 @@ std::vector<std::string_view> splitFields(std::string_view line) {
 constexpr std::int64_t resetReleaseClock = 4 * Opl2::clocksPerSample;
 constexpr std::int64_t dataStrobeOffset = -86; // address strobe at 72·s − 100, data 14 clocks later
 constexpr std::uint32_t firstRecordedSample = 1;
+
+constexpr std::size_t samplesPerBlock = 65536; // what a streamed render hands over at a time
 
 } // namespace
 
@@ -113,21 +117,26 @@ std::optional<Opl2Script> parseOpl2Script(std::string_view text, std::string* er
 }
 
 std::optional<Opl2Script> loadOpl2Script(const std::string& path, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (error) *error = "cannot open " + path;
+    auto failed = [&](const char* what) -> std::optional<Opl2Script> {
+        if (error) *error = std::string(what) + ": " + std::strerror(errno); // a folder: "Is a directory"
         return std::nullopt;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) {
-        if (error) *error = "cannot read " + path;
-        return std::nullopt;
-    }
-    return parseOpl2Script(text.str(), error);
+    };
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    if (!in) return failed("cannot open");
+    std::string text;
+    char buffer[65536];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) text.append(buffer, n);
+    const bool unread = std::ferror(in);
+    const int readError = errno;
+    std::fclose(in);
+    errno = readError;
+    if (unread) return failed("cannot read");
+    return parseOpl2Script(text, error);
 }
 
-std::vector<std::int16_t> renderOpl2Script(const Opl2Script& script, Opl2ScriptTiming timing) {
+bool renderOpl2Script(const Opl2Script& script, Opl2ScriptTiming timing,
+                      const std::function<bool(const std::int16_t* samples, std::size_t count)>& take) {
     // The master clock at which each write lands, counted from the start of the chip's sample 0.
     const auto landingOf = [timing](const Opl2ScriptWrite& w) -> std::int64_t {
         if (timing == Opl2ScriptTiming::sampleStart)
@@ -136,7 +145,8 @@ std::vector<std::int16_t> renderOpl2Script(const Opl2Script& script, Opl2ScriptT
     };
     const std::uint32_t first = timing == Opl2ScriptTiming::sampleStart ? 0 : firstRecordedSample;
     Opl2 chip;
-    std::vector<std::int16_t> out(script.sampleCount);
+    std::vector<std::int16_t> block;
+    block.reserve(std::min<std::size_t>(script.sampleCount, samplesPerBlock));
     std::size_t next = 0;
     const std::uint64_t frames = std::uint64_t{script.sampleCount} + first;
     for (std::uint64_t frame = 0; frame < frames; ++frame) {
@@ -149,8 +159,23 @@ std::vector<std::int16_t> renderOpl2Script(const Opl2Script& script, Opl2ScriptT
                        static_cast<int>(landing - toldFrom));
         }
         const std::int16_t sample = chip.nextSample();
-        if (frame >= first) out[frame - first] = sample;
+        if (frame < first) continue;
+        block.push_back(sample);
+        if (block.size() == samplesPerBlock || frame + 1 == frames) {
+            if (!take(block.data(), block.size())) return false;
+            block.clear();
+        }
     }
+    return true;
+}
+
+std::vector<std::int16_t> renderOpl2Script(const Opl2Script& script, Opl2ScriptTiming timing) {
+    std::vector<std::int16_t> out;
+    out.reserve(script.sampleCount);
+    renderOpl2Script(script, timing, [&](const std::int16_t* samples, std::size_t count) {
+        out.insert(out.end(), samples, samples + count);
+        return true;
+    });
     return out;
 }
 

@@ -2,7 +2,9 @@
 // writes and a sample count, parsed and rendered with pc::Opl2.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,10 +36,15 @@ enum class Opl2ScriptTiming {
 // Parses the text of a script. On malformed input returns nothing and sets `error` to
 // "line N: what is wrong".
 std::optional<Opl2Script> parseOpl2Script(std::string_view text, std::string* error = nullptr);
-// Reads and parses a script file; errors name the file's problem or the line.
+// Reads and parses a script file; errors say what could not be done with the system's reason
+// ("cannot read: Is a directory") or name the line.
 std::optional<Opl2Script> loadOpl2Script(const std::string& path, std::string* error = nullptr);
 
 // Renders `script` from the chip's reset state: exactly script.sampleCount samples.
 std::vector<std::int16_t> renderOpl2Script(const Opl2Script& script, Opl2ScriptTiming timing);
+// The same samples handed to `take` as they are made, in order and a block at a time, so that a script
+// of any length renders in little memory; false as soon as `take` says to stop (returns false).
+bool renderOpl2Script(const Opl2Script& script, Opl2ScriptTiming timing,
+                      const std::function<bool(const std::int16_t* samples, std::size_t count)>& take);
 
 } // namespace pc
