@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "host/core/messages.h"
+#include "host/core/options.h"
 #include "host/core/same_file.h"
 #include "host/core/signals.h"
+#include "host/core/standard_output.h"
 #include "host/core/wav.h"
 #include "pc/devices/opl2.h"
 #include "pc/devices/opl2_script.h"
@@ -18,32 +21,35 @@ namespace {
 constexpr int exitFailure = 1;
 constexpr int exitUsage = 2;
 
-void printUsage(std::FILE* to) {
-    std::fputs("Usage: oplrender [OPTION]... SCRIPT.regs OUT\n"
-               "Render an OPL2 register script with the YM3812 emulation at 49,716 samples per second.\n"
-               "\n"
-               "OUT ending in .pcm gets raw signed 16-bit little-endian mono samples; OUT ending in .wav\n"
-               "gets a 16-bit mono PCM WAV file. Exactly the script's 'end' count of samples is written.\n"
-               "\n"
-               "Options:\n"
-               "  --timing=WHEN  when the writes reach the chip:\n"
-               "                   sample  each write lands before anything of its sample is computed\n"
-               "                   bus     the bus timing of the die-model recordings: the data strobe of\n"
-               "                           the write at sample s comes 72*s - 86 master clocks after\n"
-               "                           reset, output sample 0 is the first complete DAC frame\n"
-               "                   auto    bus for scripts in a folder named die-model, else sample\n"
-               "                           (the default)\n"
-               "  --bus-timing   the same as --timing=bus\n"
-               "  --help         show this help and exit\n"
-               "  --version      show the version and exit\n"
-               "\n"
-               "The output takes the name OUT only once it is complete: one that cannot be written leaves\n"
-               "OUT as it was.\n"
-               "\n"
-               "Exit status: 0 on success, 1 if the script cannot be read or is malformed or the output\n"
-               "cannot be written, 2 for a usage error (OUT naming the script itself, or a WAV file asked\n"
-               "for more samples than one holds).\n",
-               to);
+const char* helpText() {
+    return "Usage: oplrender [OPTION]... SCRIPT.regs OUT\n"
+           "Render an OPL2 register script with the YM3812 emulation at 49,716 samples a\n"
+           "second.\n"
+           "\n"
+           "OUT ending in .pcm gets raw signed 16-bit little-endian mono samples; OUT ending\n"
+           "in .wav gets a 16-bit mono PCM WAV file. Exactly the script's 'end' count of\n"
+           "samples is written.\n"
+           "\n"
+           "Options:\n"
+           "  --timing=WHEN  when the writes reach the chip:\n"
+           "                   sample  each write lands before anything of its sample is\n"
+           "                           computed\n"
+           "                   bus     the bus timing of the die-model recordings: the data\n"
+           "                           strobe of the write at sample s comes 72*s - 86\n"
+           "                           master clocks after reset, output sample 0 is the\n"
+           "                           first complete DAC frame\n"
+           "                   auto    bus for scripts in a folder named die-model, else\n"
+           "                           sample (the default)\n"
+           "  --bus-timing   the same as --timing=bus\n"
+           "  --help         show this help and exit\n"
+           "  --version      show the version and exit\n"
+           "\n"
+           "The output takes the name OUT only once it is complete: one that cannot be\n"
+           "written leaves OUT as it was.\n"
+           "\n"
+           "Exit status: 0 on success; 1 if the script cannot be read or is malformed or the\n"
+           "output cannot be written; 2 for a usage error (OUT naming the script itself, or\n"
+           "a WAV file asked for more samples than one holds).\n";
 }
 
 int usageError(const std::string& message) {
@@ -76,6 +82,7 @@ host::Status render(const pc::Opl2Script& script, pc::Opl2ScriptTiming timing, c
 } // namespace
 
 int main(int argc, char** argv) {
+    host::messages::setProgramName("oplrender");
     enum class Timing { automatic, sample, bus } timing = Timing::automatic;
     std::vector<std::string> operands;
     bool optionsDone = false;
@@ -86,11 +93,9 @@ int main(int argc, char** argv) {
         } else if (arg == "--") {
             optionsDone = true;
         } else if (arg == "--help" || arg == "-h") {
-            printUsage(stdout);
-            return 0;
+            return host::printOnly(helpText());
         } else if (arg == "--version") {
-            std::printf("oplrender %s\n", VYO_VERSION);
-            return 0;
+            return host::printOnly(host::versionText("oplrender"));
         } else if (arg == "--bus-timing") {
             timing = Timing::bus;
         } else if (arg.rfind("--timing=", 0) == 0) {
