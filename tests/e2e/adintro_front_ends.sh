@@ -28,15 +28,33 @@ else
 fi
 
 if command -v xvfb-run >/dev/null; then
+  # The end picture stays in the window at full brightness once the program has ended, the title says
+  # so, and what is left of the key script (a wait, then q) is typed to the window and closes it.
+  cat >window.sh <<'SCRIPT'
+"$ADINTRO" --display=window --audio=none --speed=fast --keys='<wait:3>x<wait:8>q' >stdout.txt 2>stderr.txt &
+program=$!
+sleep 5
+xwininfo -root -tree >tree.txt
+xwd -root -silent | xwdtopnm 2>/dev/null >shot.ppm
+wait "$program"
+SCRIPT
   set +e
-  timeout 60 xvfb-run -a -s '-screen 0 1280x1024x24' \
-    "$ADINTRO" --display=window --audio=none --speed=fast --keys='<wait:3>x' >stdout.txt 2>stderr.txt
+  timeout 60 xvfb-run -a -s '-screen 0 1280x1024x24' env ADINTRO="$ADINTRO" bash window.sh
   code=$?
   set -e
   expect_eq "$code" 0 "exit code in a window (stderr: $(cat stderr.txt))"
   grep -q 'no display' stderr.txt && fail "fell back from the window: $(cat stderr.txt)"
   expect_eq "$(wc -l <stdout.txt)" 23 "rows of the end picture on stdout"
   head -n 2 stdout.txt | grep -q '21:00-06:00' || fail "end picture not on stdout: $(head -n 3 stdout.txt)"
+  grep -q '"adintro (ended: press a key or close the window)"' tree.txt ||
+    fail "the title does not say the program has ended: $(grep -i adintro tree.txt)"
+  # The board's white lettering at full brightness, not a fade's step towards it.
+  brightest=$(python3 -c '
+import sys
+data = open(sys.argv[1], "rb").read()
+header = data.split(maxsplit=4)
+print(max(header[4]) if header[0] == b"P6" else -1)' shot.ppm)
+  [ "$brightest" -ge 250 ] || fail "the end picture was not held at full brightness (brightest $brightest)"
 else
   echo "SKIP (window): xvfb-run is not installed"
 fi

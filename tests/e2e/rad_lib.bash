@@ -31,11 +31,15 @@ module() {
 blip="01 01 00 3F F8 F8 F8 F8 01 00 00"
 
 tick_seconds=0.0199978 # the timer at 1193182 Hz / 23861
+# A recording goes on for half a second once the program has ended, while the card's output settles.
+play_out_samples=24858
 
 # tick_samples TICKS: the fewest and the most samples a recording of a tune TICKS ticks long holds. The
-# first tick comes within a tick of the start; the end adds the few ms that silencing the chip takes.
+# first tick comes within a tick of the start; the end adds the few ms that silencing the chip takes,
+# and the card's play-out.
 tick_samples() {
-  awk -v t="$1" -v s="$tick_seconds" 'BEGIN { printf "%d %d\n", t * s * 49716, ((t + 1) * s + 0.03) * 49716 }'
+  awk -v t="$1" -v s="$tick_seconds" -v out="$play_out_samples" \
+    'BEGIN { printf "%d %d\n", t * s * 49716 + out, ((t + 1) * s + 0.03) * 49716 + out }'
 }
 
 # onsets WAV: one line per onset, its time in ticks after the first, rounded. In 1-ms blocks of the

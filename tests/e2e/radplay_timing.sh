@@ -52,7 +52,8 @@ expect_eq "$got" "$expected" "single-entry list at 18.2 Hz, three loops: onsets 
   fail "--seconds realtime"
 cmp fast.wav real.wav || fail "fast and realtime recordings of --seconds=0.7 differ"
 length=$(frames fast.wav)
-[ "$length" -ge $((7 * 49716 / 10)) ] && [ "$length" -le $((75 * 49716 / 100)) ] ||
+[ "$length" -ge $((7 * 49716 / 10 + play_out_samples)) ] &&
+  [ "$length" -le $((75 * 49716 / 100 + play_out_samples)) ] ||
   fail "--seconds=0.7 recorded $length samples"
 "$RADPLAY" wrap.rad --audio=none --seconds=4 --record=long.wav >/dev/null || fail "--seconds=4"
 [ "$(onsets long.wav | wc -l)" -gt 14 ] || fail "--seconds=4 stopped at the first loop"

@@ -28,6 +28,15 @@ expect_eq "$(u16 a.wav 34)" 16 "bits per sample"
 expect_eq "$(dd if=a.wav bs=1 skip=36 count=4 2>/dev/null)" data "data tag"
 expect_eq "$(u32 a.wav 40)" $((size - 44)) "data size"
 
+# The card plays on once the program has ended, until its output stage has settled: a recording of
+# either program ends in silence (its last 10 ms within 2 of 0), not on the level the chip holds.
+"$ADINTRO" --display=none --record=intro.wav --keys='<wait:2>x' >/dev/null || fail "intro run"
+for recording in a.wav intro.wav; do
+  loudest=$(tail -c $((497 * 2)) "$recording" | od -An -td2 -v -w2 |
+    awk '{ v = $1 < 0 ? -$1 : $1; if (v > m) m = v } END { print m + 0 }')
+  [ "$loudest" -le 2 ] || fail "$recording ends on a click: its last 10 ms reach $loudest"
+done
+
 # The length follows emulated time: the same script with two more seconds of waiting is two seconds
 # (99,432 samples) longer, give or take the frame in which the program next looks at the keyboard and
 # the few frames of the closing fades whose retrace the tune's timer interrupt hides (as on the PC, a

@@ -6,7 +6,7 @@ command -v xvfb-run >/dev/null || { echo "SKIP: xvfb-run is not installed"; exit
 
 set +e
 timeout 120 xvfb-run -a -s '-screen 0 1280x1024x24' \
-  "$APPFORM" --display=window --speed=fast --keys='<Up><Enter>' >stdout.txt 2>stderr.txt
+  "$APPFORM" --display=window --speed=fast --keys='<Up><Enter><wait:0.5>q' >stdout.txt 2>stderr.txt
 code=$?
 set -e
 expect_eq "$code" 0 "exit code after Exit (stderr: $(cat stderr.txt))"

@@ -2,6 +2,7 @@
 // its own that the run reaches through this interface.
 #pragma once
 
+#include <chrono>
 #include <memory>
 
 #include "host/core/key_queue.h"
@@ -21,6 +22,15 @@ class FrontEnd {
     // has been continued (take it again and draw the whole picture anew).
     virtual void suspend() {}
     virtual void resume() {}
+    // The program has ended: whether this front end keeps its last screen until the person dismisses
+    // it (the window does, and says so in its title; the terminal leaves it behind by itself).
+    virtual bool holdLastScreen() { return false; }
+    // While the last screen is held: shows it and waits until `until` for the person; true once they
+    // have dismissed it (a key pressed, the window closed).
+    virtual bool dismissedBy(std::chrono::steady_clock::time_point until) {
+        (void)until;
+        return true;
+    }
     // The program has ended: show its last picture and give the terminal or window back. Returns true
     // when the front end itself leaves the last text screen with the user (the terminal does).
     virtual bool finish() = 0;

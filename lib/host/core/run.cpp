@@ -2,7 +2,9 @@
 // recording, the key script and the person's keys, the process's signals, and the end of the run.
 #include "host/core/run.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,6 +40,7 @@ namespace {
 
 constexpr double patienceSeconds = 10; // how long a used-up script lets the program wait for a key
 constexpr int exitUsage = 2;
+constexpr double playOutSeconds = 0.5; // how long the card plays on once the program has ended
 
 const SoundCard* activeSoundCard = nullptr; // the sound card of the run in progress
 Status (*activePngWriter)(const std::string&, const pc::Frame&) = nullptr;
@@ -102,6 +105,53 @@ class Surroundings final : public pc::Host {
     // The run has ended: keys typed for the program are nobody else's.
     void discardKeys() { keys_.discard(); }
 
+    // The program has ended, but the PC's sound does not stop with it: the card plays on for `seconds`
+    // (the recording, the capture and the sound card hear it), nobody at the keyboard.
+    void playOut(double seconds) {
+        programEnded_ = true;
+        const pc::Ticks until = pc::now() + pc::ticksFromSeconds(seconds);
+        while (pc::now() < until && !signals::endRequested())
+            pc::idleUntil(std::min(pc::nextEventTime(), until));
+    }
+
+    // The program has ended in a window: its last screen stays, as DOS leaves it on the monitor, until
+    // the person dismisses it (a key, the window closed). What is left of the key script is typed to it,
+    // its waits on the wall clock (the PC's own stands still): a key in it dismisses the screen.
+    void holdLastScreen() {
+        programEnded_ = true;
+        if (!frontEnd_ || !frontEnd_->holdLastScreen()) return;
+        using Clock = std::chrono::steady_clock;
+        constexpr auto look = std::chrono::milliseconds(100); // how often a signal is looked for
+        Clock::time_point timeline = Clock::now();
+        std::optional<Clock::time_point> waitUntil;
+        while (!signals::endRequested()) {
+            Clock::time_point until = Clock::now() + look;
+            if (next_ < script_.size()) {
+                const ScriptItem& item = script_[next_];
+                if (auto* wait = std::get_if<Wait>(&item)) {
+                    if (!waitUntil)
+                        waitUntil = timeline + std::chrono::duration_cast<Clock::duration>(
+                                                   std::chrono::duration<double>(wait->seconds));
+                    if (Clock::now() >= *waitUntil) {
+                        timeline = *waitUntil;
+                        waitUntil.reset();
+                        ++next_;
+                        continue;
+                    }
+                    until = std::min(until, *waitUntil);
+                } else if (std::holds_alternative<PressKey>(item) ||
+                           std::holds_alternative<PressCtrlBreak>(item)) {
+                    return;
+                } else {
+                    perform(item);
+                    ++next_;
+                    continue;
+                }
+            }
+            if (frontEnd_->dismissedBy(until)) return;
+        }
+    }
+
   private:
     // The moment the person's input and the process's signals are looked at.
     void poll() {
@@ -120,7 +170,7 @@ class Surroundings final : public pc::Host {
         } else if (signals::takeContinued()) { // stopped from outside, where nobody gave anything back
             resume();
         }
-        if (int signal = signals::endRequested(); signal && !ending_) {
+        if (int signal = signals::endRequested(); signal && !ending_ && !programEnded_) {
             // Ended as a halt ends it: the program's exit chain puts the timer and the chip back.
             ending_ = true;
             keys_.discard();
@@ -169,7 +219,8 @@ class Surroundings final : public pc::Host {
     std::optional<pc::Ticks> timeline_;
     std::optional<pc::Ticks> idleSince_;
     bool gaveUp_ = false;
-    bool ending_ = false; // an end signal has halted the program; its exit chain runs undisturbed
+    bool ending_ = false;       // an end signal has halted the program; its exit chain runs undisturbed
+    bool programEnded_ = false; // what the PC still does, it does with no program to halt
 };
 
 // The contents of a key script file, or why it cannot be read.
@@ -280,16 +331,20 @@ int runOnPc(const Options& options, const ProgramInfo& info, pc::Procedure mainB
     pc::setSpeed(outputs.speed());
 
     int exitCode = runtime::runProgram(mainBlock);
-    // An end signal's number decides the status, whatever the exit chain did on the way out (and also
-    // when the signal came as the program was ending by itself).
-    if (int signal = signals::endRequested()) exitCode = 128 + signal;
 
-    pc::attachHost(nullptr);
     runtime::attachFileSystem(nullptr);
     surroundings.discardKeys();
+    if (!options.screenshot.empty()) saveScreenshot(options.screenshot); // as the program left it
+    // Long enough for the card's 5 Hz output stage to settle: the recording and the capture end in
+    // silence, not on the level the chip holds after the program silenced it.
+    if (outputs.hearsTheCard()) surroundings.playOut(playOutSeconds);
+    surroundings.holdLastScreen();
+    pc::attachHost(nullptr);
+    // An end signal's number decides the status, whatever the exit chain did on the way out (and also
+    // when the signal came as the program was ending by itself, or while its last screen was held).
+    if (int signal = signals::endRequested()) exitCode = 128 + signal;
     activeSoundCard = nullptr;
     const bool screenLeftOnTerminal = outputs.close([](const std::string& what) { outputFailure(what); });
-    if (!options.screenshot.empty()) saveScreenshot(options.screenshot);
     activePngWriter = nullptr;
     if (disk && !disk->refusal().empty()) messages::tell(disk->refusal());
     if (info.showsScreen && !screenLeftOnTerminal)

@@ -44,6 +44,8 @@ class RunOutputs {
     FrontEnd* frontEnd() const { return frontEnd_.get(); }
     SoundCard* soundCard() const { return soundCard_.get(); }
     Capture* capture() const { return capture_.get(); }
+    // Whether anything takes the card's sound: a recording, the sound card or a capture.
+    bool hearsTheCard() const { return recording_ || soundCard_ || capture_; }
     // Realtime when someone watches or listens, unless the options say otherwise.
     pc::Speed speed() const { return speed_; }
 

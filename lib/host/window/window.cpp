@@ -137,18 +137,66 @@ class Window final : public FrontEnd {
         if (closed_ && bios::keyBufferEmpty()) keys.pressCtrlBreak();
     }
 
+    bool holdLastScreen() override {
+        if (closed_) return false;
+        showLastPicture();
+        const std::string title =
+            std::string(SDL_GetWindowTitle(window_)) + " (ended: press a key or close the window)";
+        SDL_SetWindowTitle(window_, title.c_str());
+        SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT); // keys meant for the program do not dismiss it
+        return true;
+    }
+
+    bool dismissedBy(Clock::time_point until) override {
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+            SDL_Event event;
+            if (left.count() <= 0 || !SDL_WaitEventTimeout(&event, int(left.count()))) return false;
+            switch (event.type) {
+            case SDL_QUIT: closed_ = true; return true;
+            case SDL_KEYDOWN: {
+                const SDL_Keycode key = event.key.keysym.sym;
+                if (window::actionForKey(key, event.key.keysym.mod).kind ==
+                    KeyAction::Kind::toggleFullScreen) {
+                    if (!event.key.repeat) toggleFullScreen();
+                    break;
+                }
+                // Shift, Ctrl and Alt alone are on the way to another key.
+                const bool modifier = key == SDLK_LSHIFT || key == SDLK_RSHIFT || key == SDLK_LCTRL ||
+                                      key == SDLK_RCTRL || key == SDLK_LALT || key == SDLK_RALT ||
+                                      key == SDLK_LGUI || key == SDLK_RGUI || key == SDLK_MODE;
+                if (!modifier) return true;
+                break;
+            }
+            case SDL_WINDOWEVENT:
+            case SDL_RENDER_TARGETS_RESET:
+            case SDL_RENDER_DEVICE_RESET: {
+                KeyQueue nobody; // nothing typed now reaches the PC
+                handle(event, nobody);
+                break;
+            }
+            default: break;
+            }
+        }
+    }
+
     bool finish() override {
+        if (!closed_) showLastPicture();
+        close();
+        return false; // the driver prints the last text screen
+    }
+
+  private:
+    // The picture as the program left it.
+    void showLastPicture() {
         if (!closed_) {
             const pc::Vga& vga = pc::vga();
             pc::renderFrame(vga, pc::memoryBase(), vga.frameNumber(pc::now()), frame_);
             upload();
             show();
         }
-        close();
-        return false; // the driver prints the last text screen
     }
 
-  private:
     // SDL falls back on drivers that draw into memory when no display answers; a person would see
     // nothing, so those count as no display unless SDL_VIDEODRIVER asks for one by name. Why there is no
     // window is said for the displays a person would expect one on: X (DISPLAY), and Wayland when its
