@@ -123,22 +123,20 @@ class Surroundings final : public pc::Host {
         using Clock = std::chrono::steady_clock;
         constexpr auto look = std::chrono::milliseconds(100); // how often a signal is looked for
         Clock::time_point timeline = Clock::now();
-        std::optional<Clock::time_point> waitUntil;
         while (!signals::endRequested()) {
             Clock::time_point until = Clock::now() + look;
             if (next_ < script_.size()) {
                 const ScriptItem& item = script_[next_];
                 if (auto* wait = std::get_if<Wait>(&item)) {
-                    if (!waitUntil)
-                        waitUntil = timeline + std::chrono::duration_cast<Clock::duration>(
-                                                   std::chrono::duration<double>(wait->seconds));
-                    if (Clock::now() >= *waitUntil) {
-                        timeline = *waitUntil;
-                        waitUntil.reset();
+                    const Clock::time_point waitUntil =
+                        timeline + std::chrono::duration_cast<Clock::duration>(
+                                       std::chrono::duration<double>(wait->seconds));
+                    if (Clock::now() >= waitUntil) {
+                        timeline = waitUntil;
                         ++next_;
                         continue;
                     }
-                    until = std::min(until, *waitUntil);
+                    until = std::min(until, waitUntil);
                 } else if (std::holds_alternative<PressKey>(item) ||
                            std::holds_alternative<PressCtrlBreak>(item)) {
                     return;
