@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "host/core/sgr_colour.h"
-#include "pc/devices/vga_text.h"
 #include "pc/devices/vga_render.h"
 #include "pc/devices/vga_text.h"
 
