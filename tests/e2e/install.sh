@@ -1,7 +1,8 @@
 # The release installed into a fresh prefix: every file lands where GNUInstallDirs puts it, the installed
 # programs run from elsewhere with nothing beside them (--version, a short run without a screen), the
 # manual pages render without a warning, the desktop entries are valid and name the installed icon,
-# and the icons are PNG files of their sizes.
+# the icons are PNG files of their sizes, and the documentation folder holds the copyright file and
+# this version's changelog.
 source "$(dirname "$0")/lib.bash"
 
 "$CMAKE_COMMAND" --install "$BUILD_DIR" --prefix "$work/prefix" >install.log || fail "cmake --install: $(cat install.log)"
@@ -13,6 +14,7 @@ for program in adintro appform radplay oplrender; do
 done
 for size in "${sizes[@]}"; do expected+=("share/icons/hicolor/${size}x$size/apps/vyo.png"); done
 expected+=(share/applications/adintro.desktop share/applications/appform.desktop)
+expected+=(share/doc/vyo/copyright share/doc/vyo/changelog.gz)
 expect_eq "$(cd "$prefix" && find . -type f | sed 's|^\./||' | sort)" "$(printf '%s\n' "${expected[@]}" | sort)" \
   "installed files"
 
@@ -52,4 +54,10 @@ for size in "${sizes[@]}"; do
   expect_eq "$(od -An -tu1 -j16 -N8 "$icon" | tr -s ' ' | sed 's/^ //')" \
     "0 0 $((size >> 8)) $((size & 255)) 0 0 $((size >> 8)) $((size & 255))" "$size x $size icon size"
 done
+doc=$prefix/share/doc/vyo
+head -n 1 "$doc/copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  fail "the copyright file is not in Debian's machine-readable format"
+grep -q '^License: GPL-2$' "$doc/copyright" || fail "the copyright file does not name the fonts' licence"
+gzip -t "$doc/changelog.gz" || fail "changelog.gz is not gzip"
+zcat "$doc/changelog.gz" | head -n 1 | grep -q "^vyo ($VERSION) " || fail "the changelog's newest entry is not $VERSION's"
 echo "install: ok"
