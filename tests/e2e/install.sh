@@ -39,12 +39,26 @@ for program in adintro appform radplay oplrender; do
   LC_ALL=C.UTF-8 man -l "$page" 2>/dev/null | grep -q '^EXIT STATUS' || fail "$program(1) has no EXIT STATUS"
 done
 
+# Each entry's Exec line is run as a menu would run it, from elsewhere, with stand-ins on PATH for the
+# programs that write down which of them was started and in which folder. The lines quote as the shell
+# does (double quotes, no escapes, no field codes), so the shell can run them.
+mkdir home stand-ins
+for program in adintro appform radplay oplrender; do
+  printf '#!/bin/sh\necho "${0##*/} $(pwd)" >"%s/started"\n' "$work" >"stand-ins/$program"
+  chmod +x "stand-ins/$program"
+done
 for entry in "$prefix"/share/applications/*.desktop; do
-  desktop-file-validate "$entry" || fail "$(basename "$entry") is not a valid desktop entry"
-  grep -qx 'Terminal=false' "$entry" || fail "$(basename "$entry") would start in a terminal"
-  grep -qx 'Icon=vyo' "$entry" || fail "$(basename "$entry") names another icon"
-  program=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$entry")
-  [ -x "$prefix/bin/$program" ] || fail "$(basename "$entry") starts $program, which is not installed"
+  name=$(basename "$entry")
+  desktop-file-validate "$entry" || fail "$name is not a valid desktop entry"
+  grep -qx 'Terminal=false' "$entry" || fail "$name would start in a terminal"
+  grep -qx 'Icon=vyo' "$entry" || fail "$name names another icon"
+  rm -f started
+  (cd elsewhere && HOME=$work/home PATH=$work/stand-ins:$PATH eval "$(sed -n 's/^Exec=//p' "$entry")") ||
+    fail "$name: its Exec line failed"
+  read -r program folder <started || fail "$name starts none of the programs"
+  [ -x "$prefix/bin/$program" ] || fail "$name starts $program, which is not installed"
+  # The form saves its answers in the folder it runs in: from the menu, the home folder.
+  if [ "$name" = appform.desktop ]; then expect_eq "$folder" "$work/home" "the folder $name starts appform in"; fi
 done
 
 # A PNG's IHDR holds the width and the height, big-endian, at bytes 16 and 20.
