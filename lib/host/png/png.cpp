@@ -1,4 +1,4 @@
-// Screenshots as PNG files, written with libpng.
+// Screenshots and icons as PNG files, written with libpng.
 #include "host/png/png.h"
 
 #include <png.h>
@@ -29,7 +29,7 @@ void onPngError(png_structp png, png_const_charp message) {
 void onPngWarning(png_structp, png_const_charp) {}
 
 // Kept free of C++ objects with destructors: a longjmp out of libpng must not skip any.
-bool writeRows(std::FILE* file, const pc::Frame& frame, png_bytep* rows, ErrorSink& sink) {
+bool writeRows(std::FILE* file, const pc::Frame& frame, int colourType, png_bytep* rows, ErrorSink& sink) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, onPngError, onPngWarning);
     if (!png) {
         sink.message = "out of memory";
@@ -46,7 +46,7 @@ bool writeRows(std::FILE* file, const pc::Frame& frame, png_bytep* rows, ErrorSi
         return false;
     }
     png_init_io(png, file);
-    png_set_IHDR(png, info, png_uint_32(frame.width), png_uint_32(frame.height), 8, PNG_COLOR_TYPE_RGB,
+    png_set_IHDR(png, info, png_uint_32(frame.width), png_uint_32(frame.height), 8, colourType,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     png_write_image(png, rows);
@@ -55,28 +55,31 @@ bool writeRows(std::FILE* file, const pc::Frame& frame, png_bytep* rows, ErrorSi
     return true;
 }
 
-} // namespace
-
-Status writePng(const std::string& path, const pc::Frame& frame) {
+// Each pixel as R, G, B bytes, and its top byte after them when `withAlpha`.
+Status writeFrame(const std::string& path, const pc::Frame& frame, bool withAlpha) {
     auto fail = [&](const std::string& why) { return Failure{path + ": " + why}; };
     if (frame.width <= 0 || frame.height <= 0 ||
         frame.pixels.size() != std::size_t(frame.width) * std::size_t(frame.height))
         return fail("frame has no picture");
 
-    std::vector<png_byte> rgb(frame.pixels.size() * 3);
+    const std::size_t channels = withAlpha ? 4 : 3;
+    std::vector<png_byte> bytes(frame.pixels.size() * channels);
     for (std::size_t i = 0; i < frame.pixels.size(); ++i) {
         std::uint32_t p = frame.pixels[i];
-        rgb[3 * i] = png_byte(p >> 16);
-        rgb[3 * i + 1] = png_byte(p >> 8);
-        rgb[3 * i + 2] = png_byte(p);
+        png_byte* out = &bytes[channels * i];
+        out[0] = png_byte(p >> 16);
+        out[1] = png_byte(p >> 8);
+        out[2] = png_byte(p);
+        if (withAlpha) out[3] = png_byte(p >> 24);
     }
     std::vector<png_bytep> rows(std::size_t(frame.height));
-    for (std::size_t y = 0; y < rows.size(); ++y) rows[y] = &rgb[y * std::size_t(frame.width) * 3];
+    for (std::size_t y = 0; y < rows.size(); ++y) rows[y] = &bytes[y * std::size_t(frame.width) * channels];
 
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return fail(std::strerror(errno));
     ErrorSink sink;
-    bool written = writeRows(file, frame, rows.data(), sink);
+    bool written =
+        writeRows(file, frame, withAlpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, rows.data(), sink);
     bool closed = std::fclose(file) == 0;
     if (!written) {
         std::remove(path.c_str());
@@ -87,6 +90,16 @@ Status writePng(const std::string& path, const pc::Frame& frame) {
         return fail("write failed");
     }
     return {};
+}
+
+} // namespace
+
+Status writePng(const std::string& path, const pc::Frame& frame) {
+    return writeFrame(path, frame, false);
+}
+
+Status writePngWithAlpha(const std::string& path, const pc::Frame& frame) {
+    return writeFrame(path, frame, true);
 }
 
 } // namespace host
