@@ -1,8 +1,8 @@
 # The release installed into a fresh prefix: every file lands where GNUInstallDirs puts it, the installed
 # programs run from elsewhere with nothing beside them (--version, a short run without a screen), the
-# manual pages render without a warning, the desktop entries are valid and name the installed icon,
-# the icons are PNG files of their sizes, and the documentation folder holds the copyright file and
-# this version's changelog.
+# manual pages render without a warning, the desktop entries are valid, name the installed icon and
+# start an installed program (the form in the home folder), the icons are RGBA PNG files of their
+# sizes, and the documentation folder holds the copyright file and this version's changelog.
 source "$(dirname "$0")/lib.bash"
 
 "$CMAKE_COMMAND" --install "$BUILD_DIR" --prefix "$work/prefix" >install.log || fail "cmake --install: $(cat install.log)"
@@ -61,12 +61,14 @@ for entry in "$prefix"/share/applications/*.desktop; do
   if [ "$name" = appform.desktop ]; then expect_eq "$folder" "$work/home" "the folder $name starts appform in"; fi
 done
 
-# A PNG's IHDR holds the width and the height, big-endian, at bytes 16 and 20.
+# A PNG's IHDR holds the width and the height, big-endian, at bytes 16 and 20, then the bit depth and
+# the colour type: 8 and 6, RGBA, for an icon with a see-through background.
 for size in "${sizes[@]}"; do
   icon=$prefix/share/icons/hicolor/${size}x$size/apps/vyo.png
   expect_eq "$(head -c 8 "$icon" | od -An -tx1 | tr -d ' \n')" 89504e470d0a1a0a "$size x $size icon signature"
   expect_eq "$(od -An -tu1 -j16 -N8 "$icon" | tr -s ' ' | sed 's/^ //')" \
     "0 0 $((size >> 8)) $((size & 255)) 0 0 $((size >> 8)) $((size & 255))" "$size x $size icon size"
+  expect_eq "$(od -An -tu1 -j24 -N2 "$icon" | tr -s ' ' | sed 's/^ //')" "8 6" "$size x $size icon depth and colour type"
 done
 doc=$prefix/share/doc/vyo
 head -n 1 "$doc/copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
