@@ -1,7 +1,8 @@
 # The release installed into a fresh prefix: every file lands where GNUInstallDirs puts it, the installed
 # programs run from elsewhere with nothing beside them (--version, a short run without a screen), the
-# manual pages render without a warning, the desktop entries are valid and name the installed icon,
-# and the icons are PNG files of their sizes.
+# manual pages render without a warning, the desktop entries are valid, name the installed icon and
+# start an installed program (the form in the home folder), the icons are RGBA PNG files of their
+# sizes, and the documentation folder holds the copyright file and this version's changelog.
 source "$(dirname "$0")/lib.bash"
 
 "$CMAKE_COMMAND" --install "$BUILD_DIR" --prefix "$work/prefix" >install.log || fail "cmake --install: $(cat install.log)"
@@ -13,6 +14,7 @@ for program in adintro appform radplay oplrender; do
 done
 for size in "${sizes[@]}"; do expected+=("share/icons/hicolor/${size}x$size/apps/vyo.png"); done
 expected+=(share/applications/adintro.desktop share/applications/appform.desktop)
+expected+=(share/doc/vyo/copyright share/doc/vyo/changelog.gz)
 expect_eq "$(cd "$prefix" && find . -type f | sed 's|^\./||' | sort)" "$(printf '%s\n' "${expected[@]}" | sort)" \
   "installed files"
 
@@ -37,19 +39,41 @@ for program in adintro appform radplay oplrender; do
   LC_ALL=C.UTF-8 man -l "$page" 2>/dev/null | grep -q '^EXIT STATUS' || fail "$program(1) has no EXIT STATUS"
 done
 
+# Each entry's Exec line is run as a menu would run it, from elsewhere, with stand-ins on PATH for the
+# programs that write down which of them was started and in which folder. The lines quote as the shell
+# does (double quotes, no escapes, no field codes), so the shell can run them.
+mkdir home stand-ins
+for program in adintro appform radplay oplrender; do
+  printf '#!/bin/sh\necho "${0##*/} $(pwd)" >"%s/started"\n' "$work" >"stand-ins/$program"
+  chmod +x "stand-ins/$program"
+done
 for entry in "$prefix"/share/applications/*.desktop; do
-  desktop-file-validate "$entry" || fail "$(basename "$entry") is not a valid desktop entry"
-  grep -qx 'Terminal=false' "$entry" || fail "$(basename "$entry") would start in a terminal"
-  grep -qx 'Icon=vyo' "$entry" || fail "$(basename "$entry") names another icon"
-  program=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$entry")
-  [ -x "$prefix/bin/$program" ] || fail "$(basename "$entry") starts $program, which is not installed"
+  name=$(basename "$entry")
+  desktop-file-validate "$entry" || fail "$name is not a valid desktop entry"
+  grep -qx 'Terminal=false' "$entry" || fail "$name would start in a terminal"
+  grep -qx 'Icon=vyo' "$entry" || fail "$name names another icon"
+  rm -f started
+  (cd elsewhere && HOME=$work/home PATH=$work/stand-ins:$PATH eval "$(sed -n 's/^Exec=//p' "$entry")") ||
+    fail "$name: its Exec line failed"
+  read -r program folder <started || fail "$name starts none of the programs"
+  [ -x "$prefix/bin/$program" ] || fail "$name starts $program, which is not installed"
+  # The form saves its answers in the folder it runs in: from the menu, the home folder.
+  if [ "$name" = appform.desktop ]; then expect_eq "$folder" "$work/home" "the folder $name starts appform in"; fi
 done
 
-# A PNG's IHDR holds the width and the height, big-endian, at bytes 16 and 20.
+# A PNG's IHDR holds the width and the height, big-endian, at bytes 16 and 20, then the bit depth and
+# the colour type: 8 and 6, RGBA, for an icon with a see-through background.
 for size in "${sizes[@]}"; do
   icon=$prefix/share/icons/hicolor/${size}x$size/apps/vyo.png
   expect_eq "$(head -c 8 "$icon" | od -An -tx1 | tr -d ' \n')" 89504e470d0a1a0a "$size x $size icon signature"
   expect_eq "$(od -An -tu1 -j16 -N8 "$icon" | tr -s ' ' | sed 's/^ //')" \
     "0 0 $((size >> 8)) $((size & 255)) 0 0 $((size >> 8)) $((size & 255))" "$size x $size icon size"
+  expect_eq "$(od -An -tu1 -j24 -N2 "$icon" | tr -s ' ' | sed 's/^ //')" "8 6" "$size x $size icon depth and colour type"
 done
+doc=$prefix/share/doc/vyo
+head -n 1 "$doc/copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  fail "the copyright file is not in Debian's machine-readable format"
+grep -q '^License: GPL-2$' "$doc/copyright" || fail "the copyright file does not name the fonts' licence"
+gzip -t "$doc/changelog.gz" || fail "changelog.gz is not gzip"
+zcat "$doc/changelog.gz" | head -n 1 | grep -q "^vyo ($VERSION) " || fail "the changelog's newest entry is not $VERSION's"
 echo "install: ok"

@@ -1,4 +1,5 @@
-// The PNG writer: what it writes reads back pixel for pixel, and a file it cannot write says why.
+// The PNG writer: what it writes, with or without opacity, reads back pixel for pixel, and a file it
+// cannot write says why.
 #include "host/png/png.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,7 @@ struct Decoded {
     std::vector<std::uint32_t> pixels;
 };
 
-// Reads a PNG back with libpng; pixels are filled only for 8-bit RGB.
+// Reads a PNG back with libpng; pixels are filled only for 8-bit RGB and RGBA (opacity in the top byte).
 Decoded readBack(const std::string& path) {
     Decoded d;
     std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -46,10 +47,14 @@ Decoded readBack(const std::string& path) {
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
     std::fclose(file);
-    if (d.colourType == PNG_COLOR_TYPE_RGB && d.bitDepth == 8)
-        for (std::size_t i = 0; i < std::size_t(d.width) * d.height; ++i)
-            d.pixels.push_back(std::uint32_t(rgb[3 * i]) << 16 | std::uint32_t(rgb[3 * i + 1]) << 8 |
-                               rgb[3 * i + 2]);
+    const bool alpha = d.colourType == PNG_COLOR_TYPE_RGBA;
+    const std::size_t channels = alpha ? 4 : 3;
+    if ((alpha || d.colourType == PNG_COLOR_TYPE_RGB) && d.bitDepth == 8)
+        for (std::size_t i = 0; i < std::size_t(d.width) * d.height; ++i) {
+            const png_byte* p = &rgb[channels * i];
+            d.pixels.push_back(std::uint32_t(alpha ? p[3] : 0) << 24 | std::uint32_t(p[0]) << 16 |
+                               std::uint32_t(p[1]) << 8 | p[2]);
+        }
     d.ok = true;
     return d;
 }
@@ -80,6 +85,25 @@ TEST(Png, WritesEightBitRgbThatReadsBackPixelForPixel) {
     EXPECT_EQ(d.height, 5u);
     EXPECT_EQ(d.bitDepth, 8);
     EXPECT_EQ(d.colourType, PNG_COLOR_TYPE_RGB);
+    EXPECT_EQ(d.pixels, frame.pixels);
+}
+
+TEST(Png, WritesEightBitRgbaWithTheTopByteAsOpacity) {
+    pc::Frame frame;
+    frame.width = 3; // 12-byte rows
+    frame.height = 2;
+    frame.pixels = {0x00000000, 0xFF55FF55, 0x80FFFF55, 0x01AA0000, 0xFFFFFFFF, 0x7F123456};
+
+    std::string path = tempPath("alpha.png");
+    const host::Status written = host::writePngWithAlpha(path, frame);
+    ASSERT_TRUE(written) << written.reason();
+    Decoded d = readBack(path);
+    std::filesystem::remove(path);
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(d.width, 3u);
+    EXPECT_EQ(d.height, 2u);
+    EXPECT_EQ(d.bitDepth, 8);
+    EXPECT_EQ(d.colourType, PNG_COLOR_TYPE_RGBA);
     EXPECT_EQ(d.pixels, frame.pixels);
 }
 
