@@ -1,8 +1,7 @@
-// The built-in tunes as they sound: each played from its start on the emulated PC, one channel at a
+// The two built-in tunes as they sound: each played from its start on the emulated PC, one channel at a
 // time, and measured on what the card puts out. The intro states its hook early and its melody never
 // rests for long; its lead stands above the chords and the arpeggio; its snare has a pitched body under
-// the noise and its kick a bright start that
-// falls away.
+// the noise and its kick a bright start that falls away; the form's bass starts its notes without a click.
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "adintro/tune.h"
+#include "appform/tune.h"
 #include "bios/power_on.h"
 #include "music_fixture.h"
 #include "pc/devices/opl2_port.h"
@@ -24,9 +24,10 @@ namespace {
 constexpr double sampleRate = pc::Opl2::sampleRate;
 constexpr double pi = std::numbers::pi;
 
-// The intro's channels (apps/adintro/intro.tune).
+// The intro's channels (apps/adintro/intro.tune) and the form's bass.
 constexpr int introLead = 1, introKick = 6, introSnare = 7, introHat = 8;
 const std::set<int> introAccompaniment = {2, 3, 4, 5}; // the pad's three voices and the arpeggio
+constexpr int formBass = 0;
 
 // A tune as it was played: the card's output from startTune on, at full scale ±1, and where each line
 // the sequencer read begins in it, in the order they were read.
@@ -257,6 +258,38 @@ TEST_F(TunesSoundTest, TheIntroKickIsAShortThumpThatDarkens) {
     EXPECT_GE(bandShare(hit.subspan(0, ms20), 200, sampleRate / 2), -6);
     EXPECT_LE(bandShare(hit.subspan(2 * ms20, ms20), 200, sampleRate / 2), -15);
     EXPECT_LE(level(hit.subspan(4 * ms20, ms20)), level(hit.subspan(0, ms20)) - 20);
+}
+
+// Where the form's bass strikes a note, the chip does not jump: no step between two samples in the
+// note's first 20 ms is larger than -30 dB of full scale (a note cut off mid-swing by the next one's
+// start gives a click near -18 dB, heard over the whole band), and the note is heard.
+TEST_F(TunesSoundTest, TheFormBassStartsItsNotesWithoutAClick) {
+    const radwalk::Module m = radwalk::Reader(appform::appformTune, sizeof appform::appformTune).read();
+    std::set<std::pair<int, int>> strikes; // pattern and line of every note the bass keys on
+    for (const auto& [number, lines] : m.patterns)
+        for (const radwalk::Line& line : lines)
+            for (const radwalk::Entry& e : line.entries)
+                if (e.channel == formBass && e.note >= 1 && e.note <= 12 && e.effect != 3)
+                    strikes.insert({number, line.number});
+
+    // The order list's patterns 0, 0, 1, 1, and pattern 1 once more after the jump back.
+    const Playing bass = play(withOnly(appform::appformTune, {formBass}), 5 * 30 * 0.12 + 0.5);
+    const std::size_t before = std::size_t(0.002 * sampleRate), length = std::size_t(0.02 * sampleRate);
+    int struck = 0;
+    for (std::size_t i = 0; i < bass.lines.size(); ++i) {
+        const Playing::LineStart& l = bass.lines[i];
+        if (!strikes.count({m.order[std::size_t(l.orderPosition)], l.line})) continue;
+        ++struck;
+        const std::size_t from = l.at > before ? l.at - before : 0;
+        const auto x = std::span(bass.samples).subspan(from, std::min(length, bass.samples.size() - from));
+        double step = 0;
+        for (std::size_t k = 1; k < x.size(); ++k) step = std::max(step, std::abs(x[k] - x[k - 1]));
+        EXPECT_LE(20 * std::log10(step), -30) << "order position " << l.orderPosition << " line " << l.line
+                                              << " at " << double(l.at) / sampleRate << " s";
+        EXPECT_GT(level(bass.lineSamples(i)), -40)
+            << "order position " << l.orderPosition << " line " << l.line;
+    }
+    EXPECT_GT(struck, 40);
 }
 
 } // namespace
