@@ -36,6 +36,8 @@ module far.rad 06 "01 $blip 00" "00 85" "$good_pattern"
 refused far.rad "far.rad: byte $((order_at + 2)): order position 1 jumps to position 5, beyond the list's 2 entries"
 module channel.rad 06 "01 $blip 00" "00" "00 80 41 10  85 8C 41 1D 00"
 refused channel.rad "channel.rad: byte $((size - 4)): pattern 0, line 5: channel 12, not 0 to 8"
+module twice.rad 06 "01 $blip 00" "00" "00 80 41 10  85 00 41 10 80 41 1D 00"
+refused twice.rad "twice.rad: byte $(($(stat -c %s twice.rad) - 4)): pattern 0, line 5: channel 0 a second time, where a line holds one entry for each channel"
 cp good.rad version.rad && printf '\x20' | dd of=version.rad bs=1 seek=16 conv=notrunc 2>/dev/null
 refused version.rad "version.rad: byte 16: version byte 0x20, only version 1 (0x10) plays"
 
