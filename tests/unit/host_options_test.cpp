@@ -159,6 +159,31 @@ TEST(KeyScriptTest, AFileLaidOutOverLines) {
     EXPECT_EQ(host::parseKeyScript("a\nb")->size(), 3u);
 }
 
+using KeyScriptFileTest = ScratchDirectoryTest;
+
+// A script file is read up to 1 MiB: one that goes on beyond, or a device that never ends, is refused
+// as a bad command line, having cost no more than that to read.
+TEST_F(KeyScriptFileTest, IsReadUpTo1MiB) {
+    constexpr std::size_t mostBytes = 1 << 20;
+    std::ofstream(directory / "full.keys", std::ios::binary) << std::string(mostBytes - 1, '\n') << 'x';
+    std::ofstream(directory / "over.keys", std::ios::binary) << std::string(mostBytes, '\n') << 'x';
+    const std::pair<std::string, int> cases[] = {{"full.keys", 0}, {"over.keys", 2}, {"/dev/zero", 2}};
+    for (const auto& [file, status] : cases) {
+        host::Options o;
+        o.display = host::Display::none;
+        o.audio = host::Audio::none;
+        o.keys = "@" + file;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(host::runOnPc(o, {"appform", "a test"}, [] {}), status) << file;
+        testing::internal::GetCapturedStdout();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said,
+                  status == 0 ? "" : "appform: --keys=@" + file + ": the key script is larger than 1 MiB\n")
+            << file;
+    }
+}
+
 TEST(Cp437Test, RoundTripsEveryGlyph) {
     for (int code = 1; code < 256; ++code) {
         std::string utf8;

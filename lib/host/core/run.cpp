@@ -163,27 +163,34 @@ class Surroundings final : public pc::Host {
     bool ending_ = false; // an end signal has halted the program; its exit chain runs undisturbed
 };
 
-// The contents of a key script file, or why it cannot be read.
+// The most of a key script file that is read: far more than anyone types into a program, and little
+// enough that what it parses into stays small.
+constexpr std::size_t mostScriptBytes = 1 << 20;
+
+// The contents of a key script file, or why it cannot be read. Only a byte more than a script may hold
+// is ever read, so that a file of any size (or a device that never ends) costs no more than that.
 Result<std::string> readScriptFile(const std::string& path) {
-    auto refuse = [&](const char* why) -> Result<std::string> {
-        return Failure{"--keys=@" + path + ": cannot read the key script: " + why};
+    auto refuse = [&](const std::string& why) -> Result<std::string> {
+        return Failure{"--keys=@" + path + ": " + why};
     };
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return refuse(std::strerror(errno));
-    std::string text;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (fd < 0) return refuse(std::string("cannot read the key script: ") + std::strerror(errno));
+    std::string text(mostScriptBytes + 1, '\0');
+    std::size_t got = 0;
+    while (got < text.size()) {
+        const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
             const int error = errno;
             ::close(fd);
-            return refuse(std::strerror(error));
+            return refuse(std::string("cannot read the key script: ") + std::strerror(error));
         }
-        text.append(buffer, std::size_t(n));
+        got += std::size_t(n);
     }
     ::close(fd);
+    if (got > mostScriptBytes) return refuse("the key script is larger than 1 MiB");
+    text.resize(got);
     return text;
 }
 
