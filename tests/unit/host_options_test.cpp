@@ -93,6 +93,11 @@ TEST(VideoOptionsTest, FormatByNameAndSizeAsWxH) {
     EXPECT_EQ(host::videoFormatOf("a.mp4"), host::VideoFormat::mp4);
     EXPECT_EQ(host::videoFormatOf("dir.mkv/a.mkv"), host::VideoFormat::matroska);
     EXPECT_EQ(parse({"--video", "a.mkv", "--video-size", "320x240"})->videoSize, (host::VideoSize{320, 240}));
+    for (host::VideoSize size :
+         {host::VideoSize{16, 16}, host::VideoSize{3840, 2880}, host::VideoSize{16, 2880}})
+        EXPECT_EQ(parse({"--video-size=" + std::to_string(size.width) + "x" + std::to_string(size.height)})
+                      ->videoSize,
+                  size);
     EXPECT_EQ(parse({"--video="}).reason(), "--video needs a value, not an empty one");
     for (const char* bad : {"--video=a.avi", "--video=mkv", "--video=.mkv", "--video=a.mkv.part"}) {
         const std::string error = parse({bad}).reason();
@@ -100,10 +105,14 @@ TEST(VideoOptionsTest, FormatByNameAndSizeAsWxH) {
     }
     for (const char* bad : {"--video-size=640", "--video-size=640x", "--video-size=x480",
                             "--video-size=641x480", "--video-size=8x8", "--video-size=16384x960",
-                            "--video-size=640x480x2", "--video-size=-640x480", "--video-size=640X480"}) {
+                            "--video-size=640x480x2", "--video-size=-640x480", "--video-size=640X480",
+                            "--video-size=3842x2880", "--video-size=3840x2882", "--video-size=8192x8192"}) {
         const std::string error = parse({bad}).reason();
         EXPECT_NE(error.find("--video-size takes"), std::string::npos) << bad << ": " << error;
     }
+    EXPECT_EQ(
+        parse({"--video-size=8192x8192"}).reason(),
+        "--video-size takes WxH, even numbers, W from 16 to 3840 and H from 16 to 2880, not '8192x8192'");
 }
 
 TEST(KeyScriptTest, ItemsInOrder) {
