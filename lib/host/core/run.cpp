@@ -3,6 +3,7 @@
 #include "host/core/run.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,6 +37,11 @@ namespace {
 
 constexpr double patienceSeconds = 10; // how long a used-up script lets the program wait for a key
 constexpr int exitUsage = 2;
+
+using Clock = std::chrono::steady_clock;
+// How long of the host's time the exit chain has after an end signal, well inside the half second in
+// which Ctrl-C is to end a program.
+constexpr auto exitChainPatience = std::chrono::milliseconds(200);
 
 const SoundCard* activeSoundCard = nullptr; // the sound card of the run in progress
 Status (*activePngWriter)(const std::string&, const pc::Frame&) = nullptr;
@@ -76,6 +82,10 @@ class Surroundings final : public pc::Host {
     void bell() override {
         if (frontEnd_) frontEnd_->bell();
     }
+
+    // However long the program goes without a retrace or a look at the keyboard, the process's
+    // signals are looked at in time.
+    void wallTimePassed() override { takeSignals(); }
 
     void keyboardIdle() override {
         poll();
@@ -118,11 +128,18 @@ class Surroundings final : public pc::Host {
         } else if (signals::takeContinued()) { // stopped from outside, where nobody gave anything back
             resume();
         }
-        if (int signal = signals::endRequested(); signal && !ending_) {
-            // Ended as a halt ends it: the program's exit chain puts the timer and the chip back.
-            ending_ = true;
-            keys_.discard();
-            runtime::halt(128 + signal);
+        if (int signal = signals::endRequested()) {
+            // Ended as a halt ends it: the program's exit chain puts the timer and the chip back. The
+            // chain has a little of the host's time for that; past it, each exit procedure still running
+            // is ended where it stands and the chain goes on with the next, so that the end never waits
+            // on what the program does.
+            const Clock::time_point now = Clock::now();
+            if (!ending_) {
+                ending_ = now;
+                keys_.discard();
+                runtime::halt(128 + signal);
+            }
+            if (now - *ending_ > exitChainPatience) runtime::halt(128 + signal);
         }
     }
 
@@ -160,7 +177,7 @@ class Surroundings final : public pc::Host {
     std::optional<pc::Ticks> waitUntil_;
     std::optional<pc::Ticks> idleSince_;
     bool gaveUp_ = false;
-    bool ending_ = false; // an end signal has halted the program; its exit chain runs undisturbed
+    std::optional<Clock::time_point> ending_; // when an end signal halted the program
 };
 
 // The most of a key script file that is read: far more than anyone types into a program, and little
