@@ -77,7 +77,8 @@ std::string helpText() {
            "their tunes. The file is checked first; a module that would lead the player outside it is\n"
            "refused with what is wrong and where.\n"
            "\n"
-           "  --record=OUT.wav        also write what the FM chip plays, 16-bit PCM at 49,716 Hz\n"
+           "  --record=OUT.wav        also write what the FM chip plays, 16-bit PCM at 49,716 Hz (at\n"
+           "                          most 11:59:55, what a WAV file holds)\n"
            "  --seconds=N             stop after N seconds (a fraction is fine)\n"
            "  --loops=N               stop when the order list has looped N times (a loop: playback\n"
            "                          goes back to a position it has already played); default: once\n"
@@ -92,8 +93,9 @@ std::string helpText() {
            "\n"
            "While it plays to a terminal, it shows the order position, pattern, line and time.\n"
            "Ctrl-C stops it (exit code 130), as SIGTERM and SIGHUP do (128 + the signal's number); Ctrl-Z\n"
-           "pauses it until fg. Exit codes: 0 played, 1 the file was refused or could not be read, 2 a bad\n"
-           "command line, 74 the recording could not be written.\n";
+           "pauses it until fg. Exit codes: 0 played, 1 the file was refused or could not be read (or the\n"
+           "recording would be longer than a WAV file holds, 4 GiB), 2 a bad command line, 74 the recording\n"
+           "could not be written.\n";
 }
 
 } // namespace radplay

@@ -10,7 +10,9 @@
 #include "module_check.h"
 #include "module_file.h"
 #include "module_title.h"
+#include "pass_length.h"
 #include "playback.h"
+#include "recording_length.h"
 
 namespace {
 
@@ -57,16 +59,23 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "radplay: %s: the recording would overwrite the module itself\n", file.c_str());
         return 1;
     }
-    if (std::string title = moduleTitle(*bytes); !title.empty()) std::printf("%s\n", title.c_str());
-    std::fflush(stdout);
-
-    // Ctrl-C (and a polite kill) end the tune through the program's exit chain, as its time running out
-    // does: the chip silenced, the timer given back, the status line cleared; Ctrl-Z pauses it.
     moduleFile = *bytes;
     stopAfterSeconds = s.seconds;
     stopAfterLoops = s.loops;
     recording = !s.host.record.empty();
     showProgress = ::isatty(STDERR_FILENO);
+    passLength = pc::Ticks(passTicks(*bytes, 1)) * tickLength(*bytes);
+    // A recording ends as it would with the sound card playing as well.
+    if (recording)
+        if (host::Status fits = recordingFits(*bytes, s.seconds, passesToPlay(false)); !fits) {
+            std::fprintf(stderr, "radplay: %s: %s\n", file.c_str(), fits.reason().c_str());
+            return 1;
+        }
+    if (std::string title = moduleTitle(*bytes); !title.empty()) std::printf("%s\n", title.c_str());
+    std::fflush(stdout);
+
+    // Ctrl-C (and a polite kill) end the tune through the program's exit chain, as its time running out
+    // does: the chip silenced, the timer given back, the status line cleared; Ctrl-Z pauses it.
     return host::runOnPc(s.host,
                          {.name = "radplay",
                           .description = "a RAD v1 player",

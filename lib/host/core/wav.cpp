@@ -11,7 +11,8 @@ namespace host {
 namespace {
 
 constexpr std::size_t headerBytes = 44;
-constexpr std::uint64_t maxDataBytes = 0xFFFFFFFFull - (headerBytes - 8);
+static_assert(mostWavDataBytes == 0xFFFFFFFFull - (headerBytes - 8),
+              "the RIFF size counts the header after it");
 
 void put16(std::uint8_t* p, std::uint16_t v) {
     p[0] = static_cast<std::uint8_t>(v);
@@ -68,7 +69,7 @@ Status WavWriter::open(const std::string& path, unsigned sampleRate) {
 
 Status WavWriter::append(const std::int16_t* samples, std::size_t count) {
     if (!file_) return Failure{"no WAV file open"};
-    if (dataBytes_ + 2 * std::uint64_t{count} > maxDataBytes)
+    if (dataBytes_ + 2 * std::uint64_t{count} > mostWavDataBytes)
         return Failure{path_ + ": recording exceeds the WAV size limit"};
     std::array<std::uint8_t, 4096> buffer;
     std::size_t done = 0;
