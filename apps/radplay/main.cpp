@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
     recording = !s.host.record.empty();
     showProgress = ::isatty(STDERR_FILENO);
     passLength = pc::Ticks(passTicks(*bytes, 1)) * tickLength(*bytes);
-    // A recording ends as it would with the sound card playing as well.
+    // When a recording ends does not depend on whether the sound card plays too.
     if (recording)
         if (host::Status fits = recordingFits(*bytes, s.seconds, passesToPlay(false)); !fits) {
             std::fprintf(stderr, "radplay: %s: %s\n", file.c_str(), fits.reason().c_str());
