@@ -75,7 +75,7 @@ std::string helpText() {
                          "would lead the player outside it is refused with what is wrong and where.\n"
                          "\n"
                          "  --record=OUT.wav       also write what the FM chip plays, 16-bit PCM at\n"
-                         "                         49,716 Hz\n"
+                         "                         49,716 Hz (at most 11:59:55, what a WAV file holds)\n"
                          "  --seconds=N            stop after N seconds (a fraction is fine)\n"
                          "  --loops=N              stop when the order list has looped N times (a loop:\n"
                          "                         playback goes back to a position it has played before);\n"
@@ -94,9 +94,10 @@ std::string helpText() {
                          "While it plays to a terminal, it shows the order position, pattern, line and\n"
                          "time. Ctrl-C stops it, as SIGTERM and SIGHUP do; Ctrl-Z pauses it until fg.\n"
                          "\n"
-                         "Exit status: 0 if it played; 1 if the file was refused or could not be read;\n"
-                         "2 for a bad command line; 74 if the recording or standard output could not be\n"
-                         "written; 128 + N if signal N ended it (130 for Ctrl-C).\n";
+                         "Exit status: 0 if it played; 1 if the file was refused or could not be read, or\n"
+                         "the recording would be longer than a WAV file holds; 2 for a bad command line;\n"
+                         "74 if the recording or standard output could not be written; 128 + N if signal\n"
+                         "N ended it (130 for Ctrl-C).\n";
 }
 
 } // namespace radplay

@@ -13,7 +13,9 @@
 #include "module_check.h"
 #include "module_file.h"
 #include "module_title.h"
+#include "pass_length.h"
 #include "playback.h"
+#include "recording_length.h"
 
 namespace {
 
@@ -54,6 +56,18 @@ int main(int argc, char** argv) {
         host::messages::tell(s.file + ": the recording would overwrite the module itself");
         return 1;
     }
+    moduleFile = *bytes;
+    stopAfterSeconds = s.seconds;
+    stopAfterLoops = s.loops;
+    recording = !s.host.record.empty();
+    showProgress = ::isatty(STDERR_FILENO);
+    passLength = pc::Ticks(passTicks(*bytes, 1)) * tickLength(*bytes);
+    // When a recording ends does not depend on whether the sound card plays too.
+    if (recording)
+        if (host::Status fits = recordingFits(*bytes, s.seconds, passesToPlay(false)); !fits) {
+            host::messages::tell(s.file + ": " + fits.reason());
+            return 1;
+        }
     // The title is all radplay prints on stdout; when it cannot be written, nothing is played.
     if (std::string title = moduleTitle(*bytes); !title.empty())
         if (host::Status printed = host::printOut(title + "\n"); !printed) {
@@ -63,11 +77,6 @@ int main(int argc, char** argv) {
 
     // Ctrl-C (and a polite kill) end the tune through the program's exit chain, as its time running out
     // does: the chip silenced, the timer given back, the status line cleared; Ctrl-Z pauses it.
-    moduleFile = *bytes;
-    stopAfterSeconds = s.seconds;
-    stopAfterLoops = s.loops;
-    recording = !s.host.record.empty();
-    showProgress = ::isatty(STDERR_FILENO);
     return host::runOnPc(s.host,
                          {.name = "radplay",
                           .description = "a RAD v1 player",

@@ -3,6 +3,7 @@
 #include "module_check.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cstring>
 #include <vector>
 
@@ -107,12 +108,21 @@ std::optional<ModuleDefect> pattern(Bytes m, int n, std::size_t p) {
                                 p};
         const std::string where = name + ", line " + str(std::size_t(line));
         ++p;
+        // The sequencer plays every entry of a due line inside one timer interrupt: one per channel
+        // keeps that to nine, where a line of repeats could fill the file and hold the interrupt for
+        // seconds.
+        std::bitset<music::channelCount> channelsSeen;
         for (;;) {
             if (auto d = need(m, p, 3, where + ": an entry")) return d;
             const std::uint8_t channelByte = m[p];
             const int channel = channelByte & ~music::lastBit;
             if (channel > highestChannel)
                 return ModuleDefect{where + ": channel " + str(std::size_t(channel)) + ", not 0 to 8", p};
+            if (channelsSeen[std::size_t(channel)])
+                return ModuleDefect{where + ": channel " + str(std::size_t(channel)) +
+                                        " a second time, where a line holds one entry for each channel",
+                                    p};
+            channelsSeen[std::size_t(channel)] = true;
             const bool hasParameter = (m[p + 2] & 0x0F) != 0;
             if (hasParameter)
                 if (auto d = need(m, p, 4, where + ": an entry")) return d;

@@ -2,7 +2,8 @@
 // length and gives up on a cycle of jumps by itself, but of a broken file it would only play silence or
 // noise; this check walks every field the player can reach against the file's real length and refuses,
 // saying what is wrong and at which byte, anything that would send it outside the file, into a table it
-// does not have, or round a cycle of jumps inside the timer interrupt.
+// does not have, round a cycle of jumps inside the timer interrupt, or through more entries on a line
+// than the chip has channels.
 #pragma once
 
 #include <cstddef>

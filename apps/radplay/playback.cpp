@@ -23,6 +23,7 @@ std::optional<double> stopAfterSeconds;
 std::optional<int> stopAfterLoops;
 bool recording = false;
 bool showProgress = false;
+pc::Ticks passLength = 0;
 Position playing;
 
 namespace {
@@ -97,11 +98,15 @@ void endPlayback() {
 
 } // namespace
 
+int passesToPlay(bool soundCardPlays) {
+    const bool endless = stopAfterSeconds || (soundCardPlays && !recording);
+    return stopAfterLoops.value_or(endless ? 0 : 1);
+}
+
 void playModule() {
     moduleAddress = runtime::getMem(std::uint32_t(moduleFile.size()));
     std::memcpy(pc::farPtr(moduleAddress), moduleFile.data(), moduleFile.size());
-    const bool endless = stopAfterSeconds || (host::soundCardPlays() && !recording);
-    loopLimit = stopAfterLoops.value_or(endless ? 0 : 1);
+    loopLimit = passesToPlay(host::soundCardPlays());
     loopsUp = false;
     playing = {};
     positionsPlayed.reset();

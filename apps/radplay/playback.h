@@ -7,6 +7,8 @@
 #include <optional>
 #include <span>
 
+#include "pc/pc.h"
+
 namespace radplay {
 
 // What main hands the program before it runs.
@@ -14,7 +16,12 @@ extern std::span<const std::uint8_t> moduleFile; // a module that has passed che
 extern std::optional<double> stopAfterSeconds;
 extern std::optional<int> stopAfterLoops; // unset: once when nobody listens at the sound card, else never
 extern bool recording;
-extern bool showProgress; // the status line on stderr
+extern bool showProgress;    // the status line on stderr
+extern pc::Ticks passLength; // one pass of the order list, worked out from the module before it plays
+
+// The passes of the order list the program plays before it ends: stopAfterLoops, else one when it is
+// recorded or nobody listens at the sound card, unless stopAfterSeconds alone decides; 0 for no limit.
+int passesToPlay(bool soundCardPlays);
 
 // Where playback stands: the order position, pattern and line last played, and the loops completed.
 struct Position {

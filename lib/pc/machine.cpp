@@ -27,6 +27,11 @@ constexpr std::size_t memorySize = 0x10FFF0; // what real-mode addressing reache
 constexpr std::size_t portCount = 0x10000;
 constexpr std::uint16_t programCodeSegment = 0x1000;
 
+// How often, in the host's own time, its wallTimePassed hook runs at the most. The wall clock is read
+// only once every so many bus accesses (well under a millisecond of the host's time between reads).
+constexpr auto wallTimeHookInterval = std::chrono::milliseconds(20);
+constexpr std::uint64_t accessesBetweenClockReads = 4096;
+
 // What answers a port that no device decodes: the data lines float high, and the access is noted.
 class OpenBus final : public Device {
   public:
@@ -61,6 +66,8 @@ struct Machine {
     Speed speed = Speed::fast;
     WallClock::time_point wallAnchor;
     Ticks emulatedAnchor = 0;
+    std::uint64_t nextClockRead = accessesBetweenClockReads; // a bus access count
+    WallClock::time_point wallTimeHookRan;
 
     std::vector<PortAccess>* trace = nullptr;
     std::map<std::string, std::uint64_t> unmodelled;
@@ -162,8 +169,25 @@ inline void spend(Ticks cost) {
     if (m.interruptPending && m.interruptFlag) deliverInterrupts();
 }
 
+// The host's wallTimePassed hook, when its time has come.
+void offerWallTime() {
+    m.nextClockRead = detail::busAccesses + accessesBetweenClockReads;
+    if (!m.host || m.inEvents) return;
+    const WallClock::time_point now = WallClock::now();
+    if (now - m.wallTimeHookRan < wallTimeHookInterval) return;
+    m.wallTimeHookRan = now;
+    m.host->wallTimePassed();
+}
+
+// Every access to the bus is counted; every so many of them the host may be given its turn.
+inline void countAccesses(std::uint64_t count) {
+    detail::busAccesses += count;
+    if (detail::busAccesses >= m.nextClockRead) [[unlikely]]
+        offerWallTime();
+}
+
 inline void busAccess() {
-    ++detail::busAccesses;
+    countAccesses(1);
 }
 
 // Jump the clock forward to `t` (not past the next event), as a CPU that spins until then would.
@@ -309,7 +333,7 @@ std::size_t videoWriteRoom() {
 }
 
 void countVideoWrites(std::size_t bytes) {
-    detail::busAccesses += bytes;
+    countAccesses(bytes);
     spend(Ticks(bytes) * videoAccessTicks);
 }
 

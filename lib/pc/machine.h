@@ -85,6 +85,11 @@ class Host {
     virtual void rasterRestarting() {}
     // The program reads or polls the keyboard and the BIOS buffer is empty: the moment a person acts.
     virtual void keyboardIdle() {}
+    // Some of the host's own time has passed since this hook last ran (a few tens of milliseconds),
+    // whatever the program does meanwhile: also when it goes without a retrace or a look at the keyboard
+    // for long (a timer interrupt that runs on, an exit procedure in a loop). Not called while devices
+    // run their events.
+    virtual void wallTimePassed() {}
     virtual void bell() {}
 };
 

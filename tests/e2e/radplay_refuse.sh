@@ -1,5 +1,6 @@
 # Files from outside: every bad one is refused before anything plays, with one line on stderr that
-# names the file, the byte and what is wrong, exit code 1, nothing recorded; bad command lines exit 2.
+# names the file, the byte and what is wrong, exit code 1, nothing recorded, and so is a recording
+# longer than a WAV file holds; bad command lines exit 2.
 source "$(dirname "$0")/rad_lib.bash"
 source "$(dirname "$0")/lib.bash"
 
@@ -8,9 +9,9 @@ module good.rad 06 "01 $blip 00" "00" "$good_pattern"
 size=$(stat -c %s good.rad)
 order_at=$((18 + 13)) # after the header and one instrument record with its end byte: length, entries
 
-refused() { # file, the line radplay must give (after "radplay: ")
+refused() { # file, the line radplay must give (after "radplay: "), more options
   set +e
-  "$RADPLAY" "$1" --audio=none --record=out.wav >out.txt 2>err.txt; local code=$?
+  "$RADPLAY" "$1" --audio=none --record=out.wav "${@:3}" >out.txt 2>err.txt; local code=$?
   set -e
   [ "$code" -eq 1 ] || fail "$1: exit code $code, not 1"
   [ "$(wc -l <err.txt)" -eq 1 ] || fail "$1: not one line on stderr: $(cat err.txt)"
@@ -36,8 +37,21 @@ module far.rad 06 "01 $blip 00" "00 85" "$good_pattern"
 refused far.rad "far.rad: byte $((order_at + 2)): order position 1 jumps to position 5, beyond the list's 2 entries"
 module channel.rad 06 "01 $blip 00" "00" "00 80 41 10  85 8C 41 1D 00"
 refused channel.rad "channel.rad: byte $((size - 4)): pattern 0, line 5: channel 12, not 0 to 8"
+module twice.rad 06 "01 $blip 00" "00" "00 80 41 10  85 00 41 10 80 41 1D 00"
+refused twice.rad "twice.rad: byte $(($(stat -c %s twice.rad) - 4)): pattern 0, line 5: channel 0 a second time, where a line holds one entry for each channel"
 cp good.rad version.rad && printf '\x20' | dd of=version.rad bs=1 seek=16 conv=notrunc 2>/dev/null
 refused version.rad "version.rad: byte 16: version byte 0x20, only version 1 (0x10) plays"
+
+# A recording longer than a WAV file holds is refused before anything is written: here one pass lasts
+# 32 hours (128 order positions of 64 empty lines, 256 ticks a line at speed 0 and 18.2 Hz).
+module slow.rad 40 "00" "$(printf '00%.0s' $(seq 128))"
+holds="longer than a WAV file holds (4 GiB, 11:59:55)"
+refused slow.rad "slow.rad: one pass of the order list lasts 31:59:47, $holds; --seconds=N records a part of it"
+refused slow.rad "slow.rad: 2 passes of the order list last 63:59:34, $holds; --seconds=N records a part of it" \
+  --loops=2
+refused slow.rad "slow.rad: --seconds asks for 24:00:00, $holds" --seconds=86400 --loops=9
+"$RADPLAY" slow.rad --audio=none --record=part.wav --seconds=60 || fail "a minute of the slow module: exit code $?"
+[ "$(frames part.wav)" -gt $((60 * 49716)) ] || fail "a minute of the slow module: $(frames part.wav) samples"
 
 # A file that cannot be read. Root reads anything, so the attempt is made as an unprivileged user.
 chmod 000 good.rad

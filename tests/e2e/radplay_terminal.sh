@@ -46,4 +46,22 @@ expect_eq "$(od -An -tu4 -j 40 -N 4 int.wav | tr -d ' ')" $((size - 44)) "the re
 # Started a second before the signal (less the program's own start-up), in realtime.
 [ "$size" -gt $((99432 / 4)) ] && [ "$size" -lt $((10 * 99432)) ] ||
   fail "in about a second, $size bytes recorded"
+# However busy the timer interrupt is, Ctrl-C ends radplay within half a second: here every tick reads a
+# line of nine entries, each loading an instrument, with a slide on every channel.
+line=""
+for ch in 0 1 2 3 4 5 6 7; do line+=$(printf '%02x 41 11 05 ' "$ch"); done
+busy=""
+for l in $(seq 0 62); do busy+=$(printf '%02x ' "$l")$line"88 41 11 05 "; done
+module busy.rad 01 "01 $held 00" "00" "${busy}BF ${line}88 41 11 05"
+"$RADPLAY" busy.rad --audio=none --speed=realtime >/dev/null 2>err.txt &
+pid=$!
+sleep 0.5
+sent=$(date +%s%N)
+kill -INT "$pid"
+set +e
+wait "$pid"; code=$?
+set -e
+took=$(( ($(date +%s%N) - sent) / 1000000 ))
+[ "$code" -eq 130 ] || fail "busy tune after SIGINT: exit code $code, not 130 ($(cat err.txt))"
+[ "$took" -lt 500 ] || fail "the busy tune took $took ms to end after SIGINT"
 echo "radplay terminal: ok"

@@ -1,6 +1,7 @@
 # A key script that runs out hands the keyboard to the person at the terminal (tmux), however long the
 # program then waits: here the script, read from a file with --keys=@FILE, moves the menu's bar to
-# Musician and the person takes it from there to Exit. An unreadable script file is refused by name.
+# Musician and the person takes it from there to Exit. An unreadable script file is refused by name, and
+# so is one larger than a script may be.
 source "$(dirname "$0")/lib.bash"
 
 status=0
@@ -8,6 +9,13 @@ out=$("$APPFORM" --display=none --keys=@missing.keys 2>&1) || status=$?
 expect_eq "$status" 2 "status for a missing script file"
 grep -q '^appform: --keys=@missing.keys: cannot read the key script: No such file or directory$' <<<"$out" ||
   fail "message for a missing script file: $out"
+
+# A script file is read up to 1 MiB: a device that never ends is refused at once.
+status=0
+out=$(timeout 10 "$APPFORM" --display=none --keys=@/dev/zero 2>&1) || status=$?
+expect_eq "$status" 2 "status for a script file without an end"
+grep -q '^appform: --keys=@/dev/zero: the key script is larger than 1 MiB$' <<<"$out" ||
+  fail "message for a script file without an end: $out"
 
 tmux_server appform-handover
 

@@ -92,6 +92,11 @@ TEST(VideoOptionsTest, FormatByNameAndSizeAsWxH) {
     EXPECT_EQ(host::videoFormatOf("a.mp4"), host::VideoFormat::mp4);
     EXPECT_EQ(host::videoFormatOf("dir.mkv/a.mkv"), host::VideoFormat::matroska);
     EXPECT_EQ(parse({"--video", "a.mkv", "--video-size", "320x240"})->videoSize, (host::VideoSize{320, 240}));
+    for (host::VideoSize size :
+         {host::VideoSize{16, 16}, host::VideoSize{3840, 2880}, host::VideoSize{16, 2880}})
+        EXPECT_EQ(parse({"--video-size=" + std::to_string(size.width) + "x" + std::to_string(size.height)})
+                      ->videoSize,
+                  size);
     EXPECT_EQ(parse({"--video="}).reason(), "--video needs a value, not an empty one");
     for (const char* bad : {"--video=a.avi", "--video=mkv", "--video=.mkv", "--video=a.mkv.part"}) {
         const std::string error = parse({bad}).reason();
@@ -99,10 +104,14 @@ TEST(VideoOptionsTest, FormatByNameAndSizeAsWxH) {
     }
     for (const char* bad : {"--video-size=640", "--video-size=640x", "--video-size=x480",
                             "--video-size=641x480", "--video-size=8x8", "--video-size=16384x960",
-                            "--video-size=640x480x2", "--video-size=-640x480", "--video-size=640X480"}) {
+                            "--video-size=640x480x2", "--video-size=-640x480", "--video-size=640X480",
+                            "--video-size=3842x2880", "--video-size=3840x2882", "--video-size=8192x8192"}) {
         const std::string error = parse({bad}).reason();
         EXPECT_NE(error.find("--video-size takes"), std::string::npos) << bad << ": " << error;
     }
+    EXPECT_EQ(
+        parse({"--video-size=8192x8192"}).reason(),
+        "--video-size takes WxH, even numbers, W from 16 to 3840 and H from 16 to 2880, not '8192x8192'");
 }
 
 TEST(KeyScriptTest, ItemsInOrder) {
@@ -156,6 +165,31 @@ TEST(KeyScriptTest, AFileLaidOutOverLines) {
               "line 2, character 3: unknown key <Nope>");
     // Given on the command line, a line end is a character like any other.
     EXPECT_EQ(host::parseKeyScript("a\nb")->size(), 3u);
+}
+
+using KeyScriptFileTest = ScratchDirectoryTest;
+
+// A script file is read up to 1 MiB: one that goes on beyond, or a device that never ends, is refused
+// as a bad command line, having cost no more than that to read.
+TEST_F(KeyScriptFileTest, IsReadUpTo1MiB) {
+    constexpr std::size_t mostBytes = 1 << 20;
+    std::ofstream(directory / "full.keys", std::ios::binary) << std::string(mostBytes - 1, '\n') << 'x';
+    std::ofstream(directory / "over.keys", std::ios::binary) << std::string(mostBytes, '\n') << 'x';
+    const std::pair<std::string, int> cases[] = {{"full.keys", 0}, {"over.keys", 2}, {"/dev/zero", 2}};
+    for (const auto& [file, status] : cases) {
+        host::Options o;
+        o.display = host::Display::none;
+        o.audio = host::Audio::none;
+        o.keys = "@" + file;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(host::runOnPc(o, {"appform", "a test"}, [] {}), status) << file;
+        testing::internal::GetCapturedStdout();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said,
+                  status == 0 ? "" : "appform: --keys=@" + file + ": the key script is larger than 1 MiB\n")
+            << file;
+    }
 }
 
 TEST(Cp437Test, RoundTripsEveryGlyph) {

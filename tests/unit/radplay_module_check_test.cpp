@@ -100,6 +100,18 @@ const Defect defects[] = {
      [](auto& m, auto& b) { return patternStart(m, b, 0) + 8; }, "stores line 0 after line 0"},
     {"channel 9", [](ModuleBuilder& m, Bytes& b) { b[patternStart(m, b, 0) + 9] = 0x89; },
      [](auto& m, auto& b) { return patternStart(m, b, 0) + 9; }, "pattern 0, line 5: channel 9, not 0 to 8"},
+    {"a channel twice on a line", [](ModuleBuilder& m, Bytes& b) { b[patternStart(m, b, 0) + 4] = 0x80; },
+     [](auto& m, auto& b) { return patternStart(m, b, 0) + 4; },
+     "pattern 0, line 0: channel 0 a second time, where a line holds one entry for each channel"},
+    {"ten entries on a line",
+     [](ModuleBuilder& m, Bytes& b) {
+         std::vector<musictest::Cell> cells;
+         for (int channel : {0, 1, 2, 3, 4, 5, 6, 7, 8, 4}) cells.push_back({channel, note(1, 4), 1});
+         m.patterns[1] = {{2, cells}};
+         b = m.build();
+     },
+     [](auto& m, auto& b) { return patternStart(m, b, 1) + 1 + 9 * 3; },
+     "pattern 1, line 2: channel 4 a second time"},
     {"entry cut before its parameter",
      [](ModuleBuilder& m, Bytes& b) {
          m.patterns.erase(1);

@@ -38,7 +38,12 @@ std::optional<double> numberWithin(std::string_view text, double low, double hig
 
 namespace {
 
-// WxH, each an even number from 16 to 8192 (H.264's 4:2:0 halves both).
+// The frame sizes a capture takes: even sides (H.264's 4:2:0 halves both), up to 3840 x 2880, 4:3 at
+// 4K's width. Within it both formats encode in bounded memory (the intro at the top: 1.1 GB for H.264,
+// 1.9 GB for FFV1); beyond it FFV1's fixed twelve slices no longer take the picture ("Unsupported number
+// 12 of slices" at 8192 x 8192) and H.264's encoder wants gigabytes more (6.2 GB there).
+constexpr VideoSize smallestVideoSize = {16, 16}, largestVideoSize = {3840, 2880};
+
 std::optional<VideoSize> videoSizeNamed(std::string_view value) {
     VideoSize size;
     const char* end = value.data() + value.size();
@@ -46,8 +51,12 @@ std::optional<VideoSize> videoSizeNamed(std::string_view value) {
     if (widthError != std::errc() || afterWidth == end || *afterWidth != 'x') return std::nullopt;
     auto [afterHeight, heightError] = std::from_chars(afterWidth + 1, end, size.height);
     if (heightError != std::errc() || afterHeight != end) return std::nullopt;
-    for (int side : {size.width, size.height})
-        if (side < 16 || side > 8192 || side % 2 != 0) return std::nullopt;
+    auto within = [](int side, int smallest, int largest) {
+        return side >= smallest && side <= largest && side % 2 == 0;
+    };
+    if (!within(size.width, smallestVideoSize.width, largestVideoSize.width) ||
+        !within(size.height, smallestVideoSize.height, largestVideoSize.height))
+        return std::nullopt;
     return size;
 }
 
@@ -110,8 +119,12 @@ ParseResult parseOptions(int argc, char** argv) {
         } else if (args.value("--video-size", value)) {
             o.videoSize = videoSizeNamed(value);
             if (!o.videoSize)
-                return Failure{args.refusal("--video-size takes WxH, even numbers from 16 to 8192, not '" +
-                                            value + "'")};
+                return Failure{args.refusal("--video-size takes WxH, even numbers, W from " +
+                                            std::to_string(smallestVideoSize.width) + " to " +
+                                            std::to_string(largestVideoSize.width) + " and H from " +
+                                            std::to_string(smallestVideoSize.height) + " to " +
+                                            std::to_string(largestVideoSize.height) + ", not '" + value +
+                                            "'")};
         } else if (arg.starts_with('-')) {
             return Failure{"unknown option '" + std::string(arg) + "'"};
         } else {
@@ -169,7 +182,8 @@ std::string helpText(const char* program, const char* description) {
            "                         capture every frame shown and the sound, timed by the\n"
            "                         emulated clock: .mkv lossless (FFV1 at the picture's\n"
            "                         own size, FLAC), .mp4 for sharing (H.264 1280x960, AAC)\n"
-           "  --video-size=WxH       the capture's frame size, scaled sharp to 4:3\n"
+           "  --video-size=WxH       the capture's frame size, scaled sharp to 4:3 (even\n"
+           "                         numbers, up to 3840x2880)\n"
            "  --verbose              at the end, say on stderr what the program touched\n"
            "                         that this PC does not model, each once with how often\n"
            "  --help                 show this help and exit\n"

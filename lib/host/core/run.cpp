@@ -42,6 +42,11 @@ constexpr double patienceSeconds = 10; // how long a used-up script lets the pro
 constexpr int exitUsage = 2;
 constexpr double playOutSeconds = 0.5; // how long the card plays on once the program has ended
 
+using Clock = std::chrono::steady_clock;
+// How long of the host's time the exit chain has after an end signal, well inside the half second in
+// which Ctrl-C is to end a program.
+constexpr auto exitChainPatience = std::chrono::milliseconds(200);
+
 const SoundCard* activeSoundCard = nullptr; // the sound card of the run in progress
 Status (*activePngWriter)(const std::string&, const pc::Frame&) = nullptr;
 bool outputFailed = false; // a screenshot, dump, recording or video of this run was not written
@@ -82,6 +87,10 @@ class Surroundings final : public pc::Host {
         if (frontEnd_) frontEnd_->bell();
     }
 
+    // However long the program goes without a retrace or a look at the keyboard, the process's
+    // signals are looked at in time.
+    void wallTimePassed() override { takeSignals(); }
+
     void keyboardIdle() override {
         poll();
         if (!bios::keyBufferEmpty() || !keys_.empty()) return;
@@ -120,7 +129,6 @@ class Surroundings final : public pc::Host {
     void holdLastScreen() {
         programEnded_ = true;
         if (!frontEnd_ || !frontEnd_->holdLastScreen()) return;
-        using Clock = std::chrono::steady_clock;
         constexpr auto look = std::chrono::milliseconds(100); // how often a signal is looked for
         Clock::time_point timeline = Clock::now();
         while (!signals::endRequested()) {
@@ -168,11 +176,18 @@ class Surroundings final : public pc::Host {
         } else if (signals::takeContinued()) { // stopped from outside, where nobody gave anything back
             resume();
         }
-        if (int signal = signals::endRequested(); signal && !ending_ && !programEnded_) {
-            // Ended as a halt ends it: the program's exit chain puts the timer and the chip back.
-            ending_ = true;
-            keys_.discard();
-            runtime::halt(128 + signal);
+        if (int signal = signals::endRequested(); signal && !programEnded_) {
+            // Ended as a halt ends it: the program's exit chain puts the timer and the chip back. The
+            // chain has a little of the host's time for that; past it, each exit procedure still running
+            // is ended where it stands and the chain goes on with the next, so that the end never waits
+            // on what the program does.
+            const Clock::time_point now = Clock::now();
+            if (!ending_) {
+                ending_ = now;
+                keys_.discard();
+                runtime::halt(128 + signal);
+            }
+            if (now - *ending_ > exitChainPatience) runtime::halt(128 + signal);
         }
     }
 
@@ -217,31 +232,38 @@ class Surroundings final : public pc::Host {
     std::optional<pc::Ticks> timeline_;
     std::optional<pc::Ticks> idleSince_;
     bool gaveUp_ = false;
-    bool ending_ = false;       // an end signal has halted the program; its exit chain runs undisturbed
-    bool programEnded_ = false; // what the PC still does, it does with no program to halt
+    std::optional<Clock::time_point> ending_; // when an end signal halted the program
+    bool programEnded_ = false;               // what the PC still does, it does with no program to halt
 };
 
-// The contents of a key script file, or why it cannot be read.
+// The most of a key script file that is read: far more than anyone types into a program, and little
+// enough that what it parses into stays small.
+constexpr std::size_t mostScriptBytes = 1 << 20;
+
+// The contents of a key script file, or why it cannot be read. Only a byte more than a script may hold
+// is ever read, so that a file of any size (or a device that never ends) costs no more than that.
 Result<std::string> readScriptFile(const std::string& path) {
-    auto refuse = [&](const char* why) -> Result<std::string> {
-        return Failure{"--keys=@" + path + ": cannot read the key script: " + why};
+    auto refuse = [&](const std::string& why) -> Result<std::string> {
+        return Failure{"--keys=@" + path + ": " + why};
     };
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return refuse(std::strerror(errno));
-    std::string text;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (fd < 0) return refuse(std::string("cannot read the key script: ") + std::strerror(errno));
+    std::string text(mostScriptBytes + 1, '\0');
+    std::size_t got = 0;
+    while (got < text.size()) {
+        const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
             const int error = errno;
             ::close(fd);
-            return refuse(std::strerror(error));
+            return refuse(std::string("cannot read the key script: ") + std::strerror(error));
         }
-        text.append(buffer, std::size_t(n));
+        got += std::size_t(n);
     }
     ::close(fd);
+    if (got > mostScriptBytes) return refuse("the key script is larger than 1 MiB");
+    text.resize(got);
     return text;
 }
 

@@ -11,8 +11,9 @@ namespace host {
 namespace {
 
 constexpr std::size_t headerBytes = 44;
-constexpr std::uint64_t maxDataBytes = 0xFFFFFFFFull - (headerBytes - 8);
 constexpr std::size_t pendingBytes = 65536; // gathered before each write
+static_assert(mostWavDataBytes == 0xFFFFFFFFull - (headerBytes - 8),
+              "the RIFF size counts the header after it");
 
 void put16(std::uint8_t* p, std::uint16_t v) {
     p[0] = static_cast<std::uint8_t>(v);
@@ -43,8 +44,6 @@ std::array<std::uint8_t, headerBytes> header(unsigned sampleRate, std::uint32_t 
 
 } // namespace
 
-const std::uint64_t wavSamplesAtMost = maxDataBytes / 2;
-
 SampleFileWriter::~SampleFileWriter() {
     if (file_) (void)close();
 }
@@ -73,7 +72,7 @@ Status SampleFileWriter::open(const std::string& path, unsigned sampleRate, Samp
 
 Status SampleFileWriter::append(const std::int16_t* samples, std::size_t count) {
     if (!file_) return Failure{"no sample file open"};
-    if (format_ == SampleFormat::wav && dataBytes_ + 2 * std::uint64_t{count} > maxDataBytes)
+    if (format_ == SampleFormat::wav && dataBytes_ + 2 * std::uint64_t{count} > mostWavDataBytes)
         return Failure{path_ + ": recording exceeds the WAV size limit"};
     for (std::size_t i = 0; i < count; ++i) {
         const auto v = static_cast<std::uint16_t>(samples[i]);

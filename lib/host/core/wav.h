@@ -17,8 +17,12 @@ namespace host {
 
 enum class SampleFormat { wav, raw };
 
-// The most samples a WAV file holds: its sizes are 32-bit.
-extern const std::uint64_t wavSamplesAtMost;
+// The most sample data a WAV file holds: its sizes are 32-bit, the RIFF size counting the 36 header
+// bytes after it too. Of 16-bit samples at the FM chip's 49,716 Hz that is 11 h 59 min 55 s.
+inline constexpr std::uint64_t mostWavDataBytes = 0xFFFFFFFFull - 36;
+
+// The most samples a WAV file holds.
+inline constexpr std::uint64_t wavSamplesAtMost = mostWavDataBytes / 2;
 
 class SampleFileWriter {
   public:
