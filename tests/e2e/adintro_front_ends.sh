@@ -33,13 +33,18 @@ if command -v xvfb-run >/dev/null; then
   cat >window.sh <<'SCRIPT'
 "$ADINTRO" --display=window --audio=none --speed=fast --keys='<wait:3>x<wait:8>q' >stdout.txt 2>stderr.txt &
 program=$!
+# Once the program has ended (the title says so), five seconds more.
+for _ in $(seq 300); do
+  xwininfo -root -tree >tree.txt
+  grep -q 'ended: press a key' tree.txt && break
+  sleep 0.1
+done
 sleep 5
-xwininfo -root -tree >tree.txt
 xwd -root -silent | xwdtopnm 2>/dev/null >shot.ppm
 wait "$program"
 SCRIPT
   set +e
-  timeout 60 xvfb-run -a -s '-screen 0 1280x1024x24' env ADINTRO="$ADINTRO" bash window.sh
+  timeout 90 xvfb-run -a -s '-screen 0 1280x1024x24' env ADINTRO="$ADINTRO" bash window.sh
   code=$?
   set -e
   expect_eq "$code" 0 "exit code in a window (stderr: $(cat stderr.txt))"
