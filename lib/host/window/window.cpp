@@ -1,22 +1,26 @@
 // The window as the PC's monitor and keyboard, through SDL2 (video and events; sound is not ours).
 //
-// At a vertical retrace whose picture differs from the one shown, the VGA's picture is rendered into a
-// streaming texture, blown up by whole numbers with nearest sampling into a target texture, and that
-// is scaled smoothly onto the 4:3 rectangle that fills the window (see pictureRect). The renderer does
-// not wait for the monitor's vertical sync: the emulated clock paces the frames, and a picture that
-// stands still is not drawn again.
+// At a vertical retrace whose picture differs from the one shown, the rows of the VGA's picture that
+// changed are scaled sharp in our own code (window/picture_scaler.h) onto the 4:3 rectangle that fills
+// the window (see pictureRect) in a canvas of the window's drawable size, those rows are uploaded to a
+// streaming texture of that size, and the renderer copies it 1:1: a software renderer's scaling costs
+// far more than ours. The renderer does not wait for the monitor's vertical sync: the emulated clock
+// paces the frames, and a picture that stands still is not drawn again.
 #include "host/window/window.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "bios/cp437.h"
 #include "bios/keyboard.h"
 #include "host/core/front_end.h"
 #include "host/core/key_map.h"
 #include "host/core/sharp_scale.h"
+#include "host/window/changed_rows.h"
+#include "host/window/picture_scaler.h"
 #include "pc/devices/devices.h"
 #include "pc/devices/vga.h"
 #include "pc/devices/vga_render.h"
@@ -103,7 +107,7 @@ class Window final : public FrontEnd {
         if (!window_) return fail();
         SDL_SetWindowMinimumSize(window_, 320, 240);
         SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
-        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
         if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
         if (!renderer_) return fail();
         SDL_StartTextInput();
@@ -121,13 +125,13 @@ class Window final : public FrontEnd {
         const std::int64_t frameNumber = vga.frameNumber(pc::now());
         if (!inputs_.update(vga, pc::memoryBase(), frameNumber)) return;
         pc::renderFrame(vga, pc::memoryBase(), frameNumber, next_);
-        // A change that does not show (a blink phase with nothing blinking, a write of the same value).
-        if (next_.width == frame_.width && next_.height == frame_.height && next_.pixels == frame_.pixels)
-            return;
+        // Empty for a change that does not show (a blink phase with nothing blinking, a write of the
+        // same value).
+        const window::RowSpan changed = window::changedRows(frame_, next_);
+        if (changed.empty()) return;
         std::swap(next_, frame_);
         lastPresent_ = now;
-        upload();
-        show();
+        draw(changed);
     }
 
     void pollInput(KeyQueue& keys) override {
@@ -141,8 +145,7 @@ class Window final : public FrontEnd {
         if (!closed_) {
             const pc::Vga& vga = pc::vga();
             pc::renderFrame(vga, pc::memoryBase(), vga.frameNumber(pc::now()), frame_);
-            upload();
-            show();
+            draw({0, frame_.height});
         }
         close();
         return false; // the driver prints the last text screen
@@ -196,10 +199,9 @@ class Window final : public FrontEnd {
 
     void close() {
         if (texture_) SDL_DestroyTexture(texture_);
-        if (scaled_) SDL_DestroyTexture(scaled_);
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);
-        texture_ = scaled_ = nullptr;
+        texture_ = nullptr;
         renderer_ = nullptr;
         window_ = nullptr;
         if (videoStarted_) {
@@ -242,14 +244,12 @@ class Window final : public FrontEnd {
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
                 event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-                show(); // between retraces: the picture already made
+                draw({}); // between retraces: the picture already made, at the window's new size
             break;
-        case SDL_RENDER_TARGETS_RESET: show(); break;
-        case SDL_RENDER_DEVICE_RESET: // the textures went with the device
-            texture_ = scaled_ = nullptr;
-            scaledWidth_ = scaledHeight_ = 0;
-            upload();
-            show();
+        case SDL_RENDER_TARGETS_RESET: draw({}); break;
+        case SDL_RENDER_DEVICE_RESET: // the texture went with the device
+            texture_ = nullptr;
+            draw({});
             break;
         default: break;
         }
@@ -258,20 +258,7 @@ class Window final : public FrontEnd {
     void toggleFullScreen() {
         const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN;
         SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-        show();
-    }
-
-    void upload() {
-        if (frame_.width <= 0 || frame_.height <= 0) return;
-        if (!texture_ || textureWidth_ != frame_.width || textureHeight_ != frame_.height) {
-            if (texture_) SDL_DestroyTexture(texture_);
-            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                         frame_.width, frame_.height);
-            if (!texture_) return;
-            textureWidth_ = frame_.width;
-            textureHeight_ = frame_.height;
-        }
-        SDL_UpdateTexture(texture_, nullptr, frame_.pixels.data(), frame_.width * int(sizeof(std::uint32_t)));
+        draw({});
     }
 
     void clearWindow() {
@@ -280,48 +267,59 @@ class Window final : public FrontEnd {
         SDL_RenderPresent(renderer_);
     }
 
-    void show() {
-        if (!renderer_ || !texture_ || closed_) return;
+    // Shows the picture with its raster rows `rows` scaled anew. Everything is scaled and uploaded again
+    // when the window's drawable size is not the canvas's (or the texture is gone).
+    void draw(window::RowSpan rows) {
+        if (!renderer_ || closed_ || frame_.width <= 0 || frame_.height <= 0) return;
         int drawableWidth = 0, drawableHeight = 0;
         SDL_GetRendererOutputSize(renderer_, &drawableWidth, &drawableHeight);
-        const Rect rect = pictureRect(drawableWidth, drawableHeight);
-        const SDL_Rect destination{rect.x, rect.y, rect.width, rect.height};
-        const VideoSize pre = wholeScaleFactors({textureWidth_, textureHeight_}, {rect.width, rect.height});
-        SDL_Texture* source = texture_;
-        if ((pre.width > 1 || pre.height > 1) && SDL_RenderTargetSupported(renderer_)) {
-            const int w = textureWidth_ * pre.width, h = textureHeight_ * pre.height;
-            if (!scaled_ || scaledWidth_ != w || scaledHeight_ != h) {
-                if (scaled_) SDL_DestroyTexture(scaled_);
-                scaled_ =
-                    SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, w, h);
-                if (scaled_) SDL_SetTextureScaleMode(scaled_, SDL_ScaleModeLinear);
-                scaledWidth_ = w;
-                scaledHeight_ = h;
-            }
-            SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
-            if (scaled_ && SDL_SetRenderTarget(renderer_, scaled_) == 0) {
-                SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-                SDL_SetRenderTarget(renderer_, nullptr);
-                source = scaled_;
-            }
+        const bool anew = !texture_ || drawableWidth != canvasWidth_ || drawableHeight != canvasHeight_;
+        if (anew) {
+            if (!makeCanvas(drawableWidth, drawableHeight)) return;
+            rows = {0, frame_.height};
         }
-        // Without a blow-up the raster itself takes the smooth step.
-        if (source == texture_) SDL_SetTextureScaleMode(texture_, SDL_ScaleModeLinear);
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderClear(renderer_);
-        SDL_RenderCopy(renderer_, source, nullptr, &destination);
+        scaler_.resize({frame_.width, frame_.height}, {picture_.width, picture_.height});
+        const window::RowSpan reached = scaler_.areaRows(rows);
+        scaler_.scale(frame_.pixels.data(), reached, canvasAt(picture_.x, picture_.y), canvasWidth_);
+        SDL_Rect band{picture_.x, picture_.y + reached.first, picture_.width, reached.size()};
+        if (anew) band = {0, 0, canvasWidth_, canvasHeight_}; // the black around it too
+        const std::uint32_t* bandPixels = canvasAt(band.x, band.y);
+        if (band.h > 0) SDL_UpdateTexture(texture_, &band, bandPixels, canvasWidth_ * 4);
+        // The texture covers the drawable, black around the picture: nothing to clear.
+        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
         SDL_RenderPresent(renderer_);
     }
+
+    // A black canvas and a texture of the drawable's size, and where the picture goes in them.
+    bool makeCanvas(int width, int height) {
+        if (texture_) SDL_DestroyTexture(texture_);
+        texture_ = nullptr;
+        canvasWidth_ = canvasHeight_ = 0;
+        if (width <= 0 || height <= 0) return false;
+        texture_ =
+            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
+        if (!texture_) return false;
+        SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+        canvas_.assign(std::size_t(width) * std::size_t(height), 0);
+        canvasWidth_ = width;
+        canvasHeight_ = height;
+        picture_ = pictureRect(width, height);
+        return true;
+    }
+
+    std::uint32_t* canvasAt(int x, int y) { return canvas_.data() + std::ptrdiff_t(y) * canvasWidth_ + x; }
 
     bool videoStarted_ = false;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
-    SDL_Texture* scaled_ = nullptr;
-    int textureWidth_ = 0, textureHeight_ = 0, scaledWidth_ = 0, scaledHeight_ = 0;
-    pc::FrameInputs inputs_; // of the picture last made
-    pc::Frame frame_;        // the picture shown
-    pc::Frame next_;         // the one made to compare with it
+    SDL_Texture* texture_ = nullptr; // the canvas as the renderer has it
+    std::vector<std::uint32_t> canvas_;
+    int canvasWidth_ = 0, canvasHeight_ = 0;
+    Rect picture_;                 // where the picture goes in the canvas
+    window::PictureScaler scaler_; // from the raster to picture_
+    pc::FrameInputs inputs_;       // of the picture last made
+    pc::Frame frame_;              // the picture shown
+    pc::Frame next_;               // the one made to compare with it
     Clock::time_point lastPresent_{};
     bool closed_ = false;
 };
