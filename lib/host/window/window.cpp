@@ -2,15 +2,15 @@
 //
 // At a vertical retrace whose picture differs from the one shown, the rows of the VGA's picture that
 // changed are scaled sharp in our own code (window/picture_scaler.h) onto the 4:3 rectangle that fills
-// the window (see pictureRect) in a canvas of the window's drawable size, those rows are uploaded to a
-// streaming texture of that size, and the renderer copies it 1:1: a software renderer's scaling costs
-// far more than ours. The renderer does not wait for the monitor's vertical sync: the emulated clock
-// paces the frames, and a picture that stands still is not drawn again.
+// the window (see pictureRect), in a canvas of the window's size in pixels, and the rows of the canvas
+// they reach are handed to the presenter (window/presenter.h), which only copies them: the scaling,
+// which a GPU does in no time but a software rasteriser at great cost, is not left to SDL's renderer.
+// Nothing waits for the monitor's vertical sync: the emulated clock paces the frames, and a picture
+// that stands still is not drawn again.
 #include "host/window/window.h"
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -21,6 +21,7 @@
 #include "host/core/sharp_scale.h"
 #include "host/window/changed_rows.h"
 #include "host/window/picture_scaler.h"
+#include "host/window/presenter.h"
 #include "pc/devices/devices.h"
 #include "pc/devices/vga.h"
 #include "pc/devices/vga_render.h"
@@ -106,12 +107,14 @@ class Window final : public FrontEnd {
                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         if (!window_) return fail();
         SDL_SetWindowMinimumSize(window_, 320, 240);
-        SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
-        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-        if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-        if (!renderer_) return fail();
+        window::OpenedPresenter presenter = presenterFor(window_);
+        if (!presenter) {
+            close();
+            return presenter.failure();
+        }
+        presenter_ = std::move(*presenter);
         SDL_StartTextInput();
-        clearWindow();
+        draw({}, true); // black until the first picture
         return {};
     }
 
@@ -131,7 +134,7 @@ class Window final : public FrontEnd {
         if (changed.empty()) return;
         std::swap(next_, frame_);
         lastPresent_ = now;
-        draw(changed);
+        draw(changed, false);
     }
 
     void pollInput(KeyQueue& keys) override {
@@ -145,7 +148,7 @@ class Window final : public FrontEnd {
         if (!closed_) {
             const pc::Vga& vga = pc::vga();
             pc::renderFrame(vga, pc::memoryBase(), vga.frameNumber(pc::now()), frame_);
-            draw({0, frame_.height});
+            draw({0, frame_.height}, false);
         }
         close();
         return false; // the driver prints the last text screen
@@ -191,6 +194,20 @@ class Window final : public FrontEnd {
         return Failure{reasons.empty() ? std::string("no display to open it on") : reasons};
     }
 
+    // On X11 the window's own surface, an image in memory shared with the X server, unless
+    // SDL_RENDER_DRIVER names a renderer; elsewhere (Wayland, the console) a renderer, whose texture has
+    // the drawable's full resolution where the surface would be stretched to a high-DPI screen.
+    static window::OpenedPresenter presenterFor(SDL_Window* window) {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (!driver || SDL_strcmp(driver, "x11") != 0) return window::rendererPresenter(window);
+        // Otherwise SDL would put the surface (SDL's software renderer's too) in a texture of a
+        // renderer of its own, at the cost avoided here: on a software rasteriser a draw of the whole
+        // window every frame.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        const char* renderer = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+        return renderer && *renderer ? window::rendererPresenter(window) : window::surfacePresenter(window);
+    }
+
     Failure fail() {
         Failure failure{SDL_GetError()};
         close();
@@ -198,11 +215,8 @@ class Window final : public FrontEnd {
     }
 
     void close() {
-        if (texture_) SDL_DestroyTexture(texture_);
-        if (renderer_) SDL_DestroyRenderer(renderer_);
+        presenter_.reset();
         if (window_) SDL_DestroyWindow(window_);
-        texture_ = nullptr;
-        renderer_ = nullptr;
         window_ = nullptr;
         if (videoStarted_) {
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -244,12 +258,12 @@ class Window final : public FrontEnd {
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
                 event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-                draw({}); // between retraces: the picture already made, at the window's new size
+                draw({}, true); // between retraces: the picture already made, at the window's size
             break;
-        case SDL_RENDER_TARGETS_RESET: draw({}); break;
-        case SDL_RENDER_DEVICE_RESET: // the texture went with the device
-            texture_ = nullptr;
-            draw({});
+        case SDL_RENDER_TARGETS_RESET: draw({}, true); break;
+        case SDL_RENDER_DEVICE_RESET:
+            if (presenter_) presenter_->deviceReset();
+            draw({}, true);
             break;
         default: break;
         }
@@ -258,63 +272,35 @@ class Window final : public FrontEnd {
     void toggleFullScreen() {
         const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN;
         SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-        draw({});
+        draw({}, true);
     }
 
-    void clearWindow() {
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderClear(renderer_);
-        SDL_RenderPresent(renderer_);
-    }
-
-    // Shows the picture with its raster rows `rows` scaled anew. Everything is scaled and uploaded again
-    // when the window's drawable size is not the canvas's (or the texture is gone).
-    void draw(window::RowSpan rows) {
-        if (!renderer_ || closed_ || frame_.width <= 0 || frame_.height <= 0) return;
-        int drawableWidth = 0, drawableHeight = 0;
-        SDL_GetRendererOutputSize(renderer_, &drawableWidth, &drawableHeight);
-        const bool anew = !texture_ || drawableWidth != canvasWidth_ || drawableHeight != canvasHeight_;
-        if (anew) {
-            if (!makeCanvas(drawableWidth, drawableHeight)) return;
+    // Shows the picture with its raster rows `rows` scaled anew, and with them the rest of the window
+    // when `wholeWindow`. All of it is scaled anew when the window's size in pixels is not the canvas's.
+    void draw(window::RowSpan rows, bool wholeWindow) {
+        if (!presenter_ || closed_) return;
+        if (const VideoSize size = presenter_->size(); size != canvasSize_) {
+            canvasSize_ = size;
+            canvas_.assign(std::size_t(std::max(size.width, 0)) * std::size_t(std::max(size.height, 0)), 0);
+            picture_ = pictureRect(size.width, size.height);
             rows = {0, frame_.height};
+            wholeWindow = true;
         }
+        if (canvas_.empty()) return;
         scaler_.resize({frame_.width, frame_.height}, {picture_.width, picture_.height});
         const window::RowSpan reached = scaler_.areaRows(rows);
-        scaler_.scale(frame_.pixels.data(), reached, canvasAt(picture_.x, picture_.y), canvasWidth_);
-        SDL_Rect band{picture_.x, picture_.y + reached.first, picture_.width, reached.size()};
-        if (anew) band = {0, 0, canvasWidth_, canvasHeight_}; // the black around it too
-        const std::uint32_t* bandPixels = canvasAt(band.x, band.y);
-        if (band.h > 0) SDL_UpdateTexture(texture_, &band, bandPixels, canvasWidth_ * 4);
-        // The texture covers the drawable, black around the picture: nothing to clear.
-        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-        SDL_RenderPresent(renderer_);
+        scaler_.scale(frame_.pixels.data(), reached,
+                      canvas_.data() + picture_.y * canvasSize_.width + picture_.x, canvasSize_.width);
+        SDL_Rect changed{picture_.x, picture_.y + reached.first, picture_.width, reached.size()};
+        if (wholeWindow) changed = {0, 0, canvasSize_.width, canvasSize_.height};
+        if (changed.h > 0) presenter_->show(canvas_.data(), canvasSize_, changed);
     }
-
-    // A black canvas and a texture of the drawable's size, and where the picture goes in them.
-    bool makeCanvas(int width, int height) {
-        if (texture_) SDL_DestroyTexture(texture_);
-        texture_ = nullptr;
-        canvasWidth_ = canvasHeight_ = 0;
-        if (width <= 0 || height <= 0) return false;
-        texture_ =
-            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
-        if (!texture_) return false;
-        SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
-        canvas_.assign(std::size_t(width) * std::size_t(height), 0);
-        canvasWidth_ = width;
-        canvasHeight_ = height;
-        picture_ = pictureRect(width, height);
-        return true;
-    }
-
-    std::uint32_t* canvasAt(int x, int y) { return canvas_.data() + std::ptrdiff_t(y) * canvasWidth_ + x; }
 
     bool videoStarted_ = false;
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr; // the canvas as the renderer has it
-    std::vector<std::uint32_t> canvas_;
-    int canvasWidth_ = 0, canvasHeight_ = 0;
+    std::unique_ptr<window::Presenter> presenter_;
+    std::vector<std::uint32_t> canvas_; // the window's pixels, black around the picture
+    VideoSize canvasSize_;
     Rect picture_;                 // where the picture goes in the canvas
     window::PictureScaler scaler_; // from the raster to picture_
     pc::FrameInputs inputs_;       // of the picture last made
