@@ -9,12 +9,14 @@ for tool in Xvfb xwd xwdtopnm pnmtopng pngtopnm xwininfo python3; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 0; }
 done
 
-# shot NAME [VARIABLE=VALUE...]: the virtual display, the menu's window at 1200 x 700, as NAME.ppm.
+# shot NAME [VARIABLE=VALUE...]: the virtual display, the menu's window at 1200 x 700, as NAME.ppm. Run
+# fast, the form has faded its menu in well before the shot, even built with the sanitizers.
 shot() {
   local name=$1
   shift
-  env "$@" timeout 60 bash "$scripts/window-screenshot" "$name.png" 1200x700 3 \
-    "$APPFORM" --display=window --audio=none 2>"$name.stderr" || fail "no shot of $name: $(cat "$name.stderr")"
+  env "$@" timeout 60 bash "$scripts/window-screenshot" "$name.png" 1200x700 6 \
+    "$APPFORM" --display=window --audio=none --speed=fast 2>"$name.stderr" ||
+    fail "no shot of $name: $(cat "$name.stderr")"
   pngtopnm "$name.png" >"$name.ppm"
 }
 shot surface

@@ -38,8 +38,8 @@ void blendRow(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t weig
 
 std::vector<PictureScaler::Tap> PictureScaler::taps(int rasterLength, int factor, int areaLength) {
     // The centre of the area's pixel i lies at (i + 1/2) * blown / area in the blown-up raster, that is
-    // (i + 1/2) * blown / area - 1/2 from the centre of its first dot; counted here in halves of an
-    // area pixel, so that all of it stays in whole numbers.
+    // (i + 1/2) * blown / area - 1/2 dots from the centre of its first dot; counted here in steps of
+    // 1 / (2 * area) of a dot, so that all of it stays in whole numbers.
     const long long blown = (long long)rasterLength * factor, halves = 2LL * areaLength;
     std::vector<Tap> samples(static_cast<std::size_t>(areaLength));
     for (int i = 0; i < areaLength; ++i) {
@@ -49,16 +49,16 @@ std::vector<PictureScaler::Tap> PictureScaler::taps(int rasterLength, int factor
             lower = position / halves;
             weight = ((position % halves) * weightOne + areaLength) / halves;
         }
-        const long long upper = std::min(lower + 1, blown - 1);
-        Tap& tap = samples[std::size_t(i)];
-        tap.first = int(lower / factor);
-        tap.second = int(upper / factor);
-        tap.weight = std::uint32_t(weight);
+        const int first = int(lower / factor), second = int(std::min(lower + 1, blown - 1) / factor);
         // A sample that takes one pixel alone names it twice, so that the rows a tap reaches are the
         // rows it reads.
-        if (tap.weight == weightOne) tap.first = tap.second;
-        if (tap.weight == weightOne || tap.first == tap.second) tap.weight = 0;
-        if (tap.weight == 0) tap.second = tap.first;
+        Tap& tap = samples[std::size_t(i)];
+        if (weight == weightOne)
+            tap = {second, second, 0};
+        else if (weight == 0 || first == second)
+            tap = {first, first, 0};
+        else
+            tap = {first, second, std::uint32_t(weight)};
     }
     return samples;
 }

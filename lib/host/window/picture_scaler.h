@@ -1,4 +1,4 @@
-// The window's picture made in our own code, so that the renderer only copies it 1:1: the VGA's raster
+// The window's picture made in our own code, so that what shows it only copies it: the VGA's raster
 // blown up by the whole factors of the sharp-scaling rule (host/core/sharp_scale.h) with nearest
 // sampling, then scaled smoothly to the 4:3 area, bilinear as a GPU's linear filter samples a texture
 // (clamped at the edges). Both steps are one separable pass of taps worked out once per size: for each
@@ -20,8 +20,6 @@ class PictureScaler {
     // Rasters of size `raster` are to fill an area of size `area`; the taps are worked out again only
     // when a size changes.
     void resize(VideoSize raster, VideoSize area);
-    VideoSize raster() const { return raster_; }
-    VideoSize area() const { return area_; }
 
     // The rows of the area that raster rows `rasterRows` reach.
     RowSpan areaRows(RowSpan rasterRows) const;
