@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The CPU share of a program showing itself in a window on a virtual X display (Xvfb): the menu of
-# appform waiting for a key, and the intro zooming at 70 frames a second, each with SDL's default
-# renderer and with its software one. The share is the process's user and system time (from
-# /proc/PID/stat) over a stretch of wall time, taken after the program has settled; its main thread's
-# share is given beside it (the rest is SDL's and the X client's threads).
+# appform waiting for a key, and the intro zooming at 70 frames a second, each shown the window's own
+# way (on X11 through the window's surface) and through SDL's software renderer (SDL_RENDER_DRIVER).
+# The share is the process's user and system time (from /proc/PID/stat) over a stretch of wall time,
+# taken after the program has settled; its main thread's share is given beside it (the rest is SDL's,
+# the X client's and a GL driver's threads).
 #   bench/window_idle.sh BUILD_DIR [SECONDS]
 set -euo pipefail
 build=${1:?usage: $0 BUILD_DIR [SECONDS]}

@@ -1,22 +1,27 @@
 // The window as the PC's monitor and keyboard, through SDL2 (video and events; sound is not ours).
 //
-// At a vertical retrace whose picture differs from the one shown, the VGA's picture is rendered into a
-// streaming texture, blown up by whole numbers with nearest sampling into a target texture, and that
-// is scaled smoothly onto the 4:3 rectangle that fills the window (see pictureRect). The renderer does
-// not wait for the monitor's vertical sync: the emulated clock paces the frames, and a picture that
-// stands still is not drawn again.
+// At a vertical retrace whose picture differs from the one shown, the rows of the VGA's picture that
+// changed are scaled sharp in our own code (window/picture_scaler.h) onto the 4:3 rectangle that fills
+// the window (see pictureRect), in a canvas of the window's size in pixels, and the rows of the canvas
+// they reach are handed to the presenter (window/presenter.h), which only copies them: the scaling,
+// which a GPU does in no time but a software rasteriser at great cost, is not left to SDL's renderer.
+// Nothing waits for the monitor's vertical sync: the emulated clock paces the frames, and a picture
+// that stands still is not drawn again.
 #include "host/window/window.h"
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <string>
+#include <vector>
 
 #include "bios/cp437.h"
 #include "bios/keyboard.h"
 #include "host/core/front_end.h"
 #include "host/core/key_map.h"
 #include "host/core/sharp_scale.h"
+#include "host/window/changed_rows.h"
+#include "host/window/picture_scaler.h"
+#include "host/window/presenter.h"
 #include "pc/devices/devices.h"
 #include "pc/devices/vga.h"
 #include "pc/devices/vga_render.h"
@@ -102,12 +107,14 @@ class Window final : public FrontEnd {
                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         if (!window_) return fail();
         SDL_SetWindowMinimumSize(window_, 320, 240);
-        SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
-        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
-        if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-        if (!renderer_) return fail();
+        window::OpenedPresenter presenter = presenterFor(window_);
+        if (!presenter) {
+            close();
+            return presenter.failure();
+        }
+        presenter_ = std::move(*presenter);
         SDL_StartTextInput();
-        clearWindow();
+        draw({}, true); // black until the first picture
         return {};
     }
 
@@ -121,13 +128,13 @@ class Window final : public FrontEnd {
         const std::int64_t frameNumber = vga.frameNumber(pc::now());
         if (!inputs_.update(vga, pc::memoryBase(), frameNumber)) return;
         pc::renderFrame(vga, pc::memoryBase(), frameNumber, next_);
-        // A change that does not show (a blink phase with nothing blinking, a write of the same value).
-        if (next_.width == frame_.width && next_.height == frame_.height && next_.pixels == frame_.pixels)
-            return;
+        // Empty for a change that does not show (a blink phase with nothing blinking, a write of the
+        // same value).
+        const window::RowSpan changed = window::changedRows(frame_, next_);
+        if (changed.empty()) return;
         std::swap(next_, frame_);
         lastPresent_ = now;
-        upload();
-        show();
+        draw(changed, false);
     }
 
     void pollInput(KeyQueue& keys) override {
@@ -192,8 +199,7 @@ class Window final : public FrontEnd {
         if (!closed_) {
             const pc::Vga& vga = pc::vga();
             pc::renderFrame(vga, pc::memoryBase(), vga.frameNumber(pc::now()), frame_);
-            upload();
-            show();
+            draw({0, frame_.height}, false);
         }
     }
 
@@ -236,6 +242,20 @@ class Window final : public FrontEnd {
         return Failure{reasons.empty() ? std::string("no display to open it on") : reasons};
     }
 
+    // On X11 the window's own surface, an image in memory shared with the X server, unless
+    // SDL_RENDER_DRIVER names a renderer; elsewhere (Wayland, the console) a renderer, whose texture has
+    // the drawable's full resolution where the surface would be stretched to a high-DPI screen.
+    static window::OpenedPresenter presenterFor(SDL_Window* window) {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (!driver || SDL_strcmp(driver, "x11") != 0) return window::rendererPresenter(window);
+        // Otherwise SDL would put the surface (SDL's software renderer's too) in a texture of a
+        // renderer of its own, at the cost avoided here: on a software rasteriser a draw of the whole
+        // window every frame.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        const char* renderer = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+        return renderer && *renderer ? window::rendererPresenter(window) : window::surfacePresenter(window);
+    }
+
     Failure fail() {
         Failure failure{SDL_GetError()};
         close();
@@ -243,12 +263,8 @@ class Window final : public FrontEnd {
     }
 
     void close() {
-        if (texture_) SDL_DestroyTexture(texture_);
-        if (scaled_) SDL_DestroyTexture(scaled_);
-        if (renderer_) SDL_DestroyRenderer(renderer_);
+        presenter_.reset();
         if (window_) SDL_DestroyWindow(window_);
-        texture_ = scaled_ = nullptr;
-        renderer_ = nullptr;
         window_ = nullptr;
         if (videoStarted_) {
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -290,14 +306,12 @@ class Window final : public FrontEnd {
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
                 event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-                show(); // between retraces: the picture already made
+                draw({}, true); // between retraces: the picture already made, at the window's size
             break;
-        case SDL_RENDER_TARGETS_RESET: show(); break;
-        case SDL_RENDER_DEVICE_RESET: // the textures went with the device
-            texture_ = scaled_ = nullptr;
-            scaledWidth_ = scaledHeight_ = 0;
-            upload();
-            show();
+        case SDL_RENDER_TARGETS_RESET: draw({}, true); break;
+        case SDL_RENDER_DEVICE_RESET:
+            if (presenter_) presenter_->deviceReset();
+            draw({}, true);
             break;
         default: break;
         }
@@ -306,70 +320,40 @@ class Window final : public FrontEnd {
     void toggleFullScreen() {
         const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN;
         SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-        show();
+        draw({}, true);
     }
 
-    void upload() {
-        if (frame_.width <= 0 || frame_.height <= 0) return;
-        if (!texture_ || textureWidth_ != frame_.width || textureHeight_ != frame_.height) {
-            if (texture_) SDL_DestroyTexture(texture_);
-            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                         frame_.width, frame_.height);
-            if (!texture_) return;
-            textureWidth_ = frame_.width;
-            textureHeight_ = frame_.height;
+    // Shows the picture with its raster rows `rows` scaled anew, and with them the rest of the window
+    // when `wholeWindow`. All of it is scaled anew when the window's size in pixels is not the canvas's.
+    void draw(window::RowSpan rows, bool wholeWindow) {
+        if (!presenter_ || closed_) return;
+        if (const VideoSize size = presenter_->size(); size != canvasSize_) {
+            canvasSize_ = size;
+            canvas_.assign(std::size_t(std::max(size.width, 0)) * std::size_t(std::max(size.height, 0)), 0);
+            picture_ = pictureRect(size.width, size.height);
+            rows = {0, frame_.height};
+            wholeWindow = true;
         }
-        SDL_UpdateTexture(texture_, nullptr, frame_.pixels.data(), frame_.width * int(sizeof(std::uint32_t)));
-    }
-
-    void clearWindow() {
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderClear(renderer_);
-        SDL_RenderPresent(renderer_);
-    }
-
-    void show() {
-        if (!renderer_ || !texture_ || closed_) return;
-        int drawableWidth = 0, drawableHeight = 0;
-        SDL_GetRendererOutputSize(renderer_, &drawableWidth, &drawableHeight);
-        const Rect rect = pictureRect(drawableWidth, drawableHeight);
-        const SDL_Rect destination{rect.x, rect.y, rect.width, rect.height};
-        const VideoSize pre = wholeScaleFactors({textureWidth_, textureHeight_}, {rect.width, rect.height});
-        SDL_Texture* source = texture_;
-        if ((pre.width > 1 || pre.height > 1) && SDL_RenderTargetSupported(renderer_)) {
-            const int w = textureWidth_ * pre.width, h = textureHeight_ * pre.height;
-            if (!scaled_ || scaledWidth_ != w || scaledHeight_ != h) {
-                if (scaled_) SDL_DestroyTexture(scaled_);
-                scaled_ =
-                    SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, w, h);
-                if (scaled_) SDL_SetTextureScaleMode(scaled_, SDL_ScaleModeLinear);
-                scaledWidth_ = w;
-                scaledHeight_ = h;
-            }
-            SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
-            if (scaled_ && SDL_SetRenderTarget(renderer_, scaled_) == 0) {
-                SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-                SDL_SetRenderTarget(renderer_, nullptr);
-                source = scaled_;
-            }
-        }
-        // Without a blow-up the raster itself takes the smooth step.
-        if (source == texture_) SDL_SetTextureScaleMode(texture_, SDL_ScaleModeLinear);
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderClear(renderer_);
-        SDL_RenderCopy(renderer_, source, nullptr, &destination);
-        SDL_RenderPresent(renderer_);
+        if (canvas_.empty()) return;
+        scaler_.resize({frame_.width, frame_.height}, {picture_.width, picture_.height});
+        const window::RowSpan reached = scaler_.areaRows(rows);
+        scaler_.scale(frame_.pixels.data(), reached,
+                      canvas_.data() + picture_.y * canvasSize_.width + picture_.x, canvasSize_.width);
+        SDL_Rect changed{picture_.x, picture_.y + reached.first, picture_.width, reached.size()};
+        if (wholeWindow) changed = {0, 0, canvasSize_.width, canvasSize_.height};
+        if (changed.h > 0) presenter_->show(canvas_.data(), canvasSize_, changed);
     }
 
     bool videoStarted_ = false;
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
-    SDL_Texture* scaled_ = nullptr;
-    int textureWidth_ = 0, textureHeight_ = 0, scaledWidth_ = 0, scaledHeight_ = 0;
-    pc::FrameInputs inputs_; // of the picture last made
-    pc::Frame frame_;        // the picture shown
-    pc::Frame next_;         // the one made to compare with it
+    std::unique_ptr<window::Presenter> presenter_;
+    std::vector<std::uint32_t> canvas_; // the window's pixels, black around the picture
+    VideoSize canvasSize_;
+    Rect picture_;                 // where the picture goes in the canvas
+    window::PictureScaler scaler_; // from the raster to picture_
+    pc::FrameInputs inputs_;       // of the picture last made
+    pc::Frame frame_;              // the picture shown
+    pc::Frame next_;               // the one made to compare with it
     Clock::time_point lastPresent_{};
     bool closed_ = false;
 };
