@@ -1,0 +1,114 @@
+// Keys from the terminal without a picture: the terminal's modes changed only as far as reading keys
+// needs, and given back on every way out. The run's end gives them back, also when a signal ended it
+// (the host halts the program and closes its outputs); a second end signal, which the host no longer
+// waits for, and the process's exit give them back on the spot; a stop (Ctrl-Z) gives them back until
+// the process is continued in the foreground.
+#include "host/terminal/terminal_keyboard.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <termios.h>
+#include <unistd.h>
+#include <vector>
+
+#include "host/core/signals.h"
+#include "host/terminal/terminal_input.h"
+
+namespace host {
+
+namespace {
+
+termios originalModes{};
+std::atomic<bool> modesTaken{false};
+
+enum class TypedAhead { dropped, kept };
+
+// Safe in a signal handler: tcsetattr and tcflush only.
+void giveModesBack(TypedAhead typed) {
+    if (!modesTaken.exchange(false)) return;
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &originalModes);
+    if (typed == TypedAhead::dropped) ::tcflush(STDIN_FILENO, TCIFLUSH);
+}
+
+void giveModesBackNow() {
+    giveModesBack(TypedAhead::dropped);
+}
+
+// Changing the terminal's modes (or reading it) from a background job would stop the process.
+bool inForeground() {
+    return ::tcgetpgrp(STDIN_FILENO) == ::getpgrp();
+}
+
+class TerminalKeyboard final : public FrontEnd {
+  public:
+    explicit TerminalKeyboard(const termios& keysOneByOne) : keysOneByOne_(keysOneByOne) {}
+    ~TerminalKeyboard() override { close(); }
+
+    void present() override {}
+
+    void pollInput(KeyQueue& keys) override {
+        if (!modesTaken.load()) return; // stopped and continued in the background: the shell's terminal
+        std::vector<KeyAction> actions;
+        keys_.read(actions);
+        for (const KeyAction& action : actions) deliver(action, keys);
+    }
+
+    // Keys typed while the person has left on purpose stay for the shell.
+    void suspend() override { giveModesBack(TypedAhead::kept); }
+
+    void resume() override {
+        if (inForeground() && ::tcsetattr(STDIN_FILENO, TCSANOW, &keysOneByOne_) == 0) modesTaken.store(true);
+    }
+
+    bool finish() override {
+        close();
+        return false;
+    }
+
+  private:
+    void close() {
+        giveModesBack(TypedAhead::dropped);
+        signals::setEmergencyRestore(nullptr);
+    }
+
+    termios keysOneByOne_;
+    tty::TerminalKeys keys_;
+};
+
+} // namespace
+
+OpenedFrontEnd openTerminalKeyboard() {
+    auto fail = [](std::string why) -> OpenedFrontEnd { return Failure{std::move(why)}; };
+    if (!::isatty(STDIN_FILENO)) return fail("standard input is not a terminal");
+    if (!::isatty(STDERR_FILENO)) return fail("standard error is not a terminal");
+    if (!inForeground()) return fail("the process is not the terminal's foreground job");
+    if (modesTaken.load()) return fail("the terminal is already in use");
+    termios original{};
+    if (::tcgetattr(STDIN_FILENO, &original) != 0)
+        return fail(std::string("cannot read the terminal's modes: ") + std::strerror(errno));
+    // Each key as it comes, unechoed; the terminal's signal keys and its output stay as they were.
+    termios keysOneByOne = original;
+    keysOneByOne.c_lflag &= tcflag_t(~(ICANON | ECHO));
+    keysOneByOne.c_cc[VMIN] = 0;
+    keysOneByOne.c_cc[VTIME] = 0;
+
+    originalModes = original;
+    static bool atExitRegistered = false;
+    if (!atExitRegistered) {
+        std::atexit(giveModesBackNow);
+        atExitRegistered = true;
+    }
+    signals::setEmergencyRestore(giveModesBackNow);
+    modesTaken.store(true);
+    if (::tcsetattr(STDIN_FILENO, TCSANOW, &keysOneByOne) != 0) {
+        const std::string why = std::string("cannot set the terminal's modes: ") + std::strerror(errno);
+        modesTaken.store(false);
+        signals::setEmergencyRestore(nullptr);
+        return fail(why);
+    }
+    return std::unique_ptr<FrontEnd>(std::make_unique<TerminalKeyboard>(keysOneByOne));
+}
+
+} // namespace host
