@@ -58,6 +58,13 @@ pc::Ticks playedTime() {
     return pc::now() - started - pausedFor - (paused ? pc::now() - pausedSince : 0);
 }
 
+pc::Ticks timeLimit = pc::never; // of the tune played
+
+// The tune neither stopped by its loops nor out of time.
+bool playsOn() {
+    return (music::tunePlaying || paused) && playedTime() < timeLimit;
+}
+
 // A new pass begins at `position`: the order positions the loop in progress played are forgotten.
 void startPass(int position) {
     positionsPlayed.reset();
@@ -195,12 +202,13 @@ void playModule() {
     runtime::exitProc = endPlayback;
 
     started = pc::now();
-    const pc::Ticks timeLimit = stopAfterSeconds ? pc::ticksFromSeconds(*stopAfterSeconds) : pc::never;
-    while (music::tunePlaying || paused) {
-        const pc::Ticks played = playedTime();
-        if (played >= timeLimit) break;
-        const pc::Ticks timeUp = timeLimit == pc::never ? pc::never : pc::now() + (timeLimit - played);
+    timeLimit = stopAfterSeconds ? pc::ticksFromSeconds(*stopAfterSeconds) : pc::never;
+    // Whether the tune is over is asked as soon as the PC wakes, before the keyboard: reading it takes
+    // the PC's time, and the tune ends at the same moment whether or not there are keys to read.
+    while (playsOn()) {
+        const pc::Ticks timeUp = timeLimit == pc::never ? pc::never : pc::now() + (timeLimit - playedTime());
         pc::idleUntil(std::min(pc::nextEventTime(), timeUp)); // interrupts are taken on the way
+        if (!playsOn()) break;
         if (readKeys) takeKeys();
         if (showProgress) showStatus();
     }

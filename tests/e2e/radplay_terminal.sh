@@ -29,6 +29,12 @@ last=$(echo "$lines" | awk '{ print $NF }')
 [ "$last" -ge 3 ] && [ "$last" -le 4 ] || fail "the last status shows line $last, not about 4: $lines"
 grep -aq $'\rorder 1/1  pattern 0  line [34]  0:00 / 0:07\033\\[K\r\nexit 0' session.txt ||
   fail "the status line does not stay as the last line at the end: $(cat -v session.txt)"
+# Reading the keys takes the PC's time between ticks, but the tune sounds and ends as it does without.
+for end in --seconds=2 --loops=1; do
+  script -qec "'$RADPLAY' held.rad --audio=none $end --record=keys.wav" /dev/null >/dev/null
+  "$RADPLAY" held.rad --audio=none $end --record=plain.wav >/dev/null
+  cmp -s plain.wav keys.wav || fail "$end: the recording at a terminal differs from the one without"
+done
 
 # Ctrl-C: as a terminal sends it to the foreground job (job control on, so that the background job
 # is not told to ignore it).

@@ -2,6 +2,7 @@
 // line read is line 0 of the new position's pattern), Space pauses the tune in silence and resumes it
 // where it stood, q quits; the program takes them from the PC's keyboard between ticks, and only when
 // it has a keyboard to read.
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <optional>
