@@ -3,7 +3,7 @@
 # (the time stands still) and resumes, q quits the whole list of files with exit code 0, or 1 after a
 # refused file. Keys it reads are not echoed and never reach the shell; the status line stays as the
 # last line; the terminal's modes are the shell's after q and after Ctrl-C (exit code 130), and while
-# Ctrl-Z has stopped it, and after fg the keys are radplay's again.
+# Ctrl-Z has stopped it, and after fg (also from the background) the keys are radplay's again.
 source "$(dirname "$0")/rad_lib.bash"
 source "$(dirname "$0")/lib.bash"
 
@@ -77,8 +77,8 @@ screen | grep -B1 '^exit=130$' | head -n 1 | grep -q '^order 1/4  pattern 0  lin
   fail "the status line after Ctrl-C: $(screen)"
 cmp before.txt after.txt || fail "terminal modes after Ctrl-C: $(diff before.txt after.txt)"
 
-# Ctrl-Z gives the terminal back as the shell had it; after fg the keys are radplay's again, and q after
-# a refused file ends the list with 1.
+# Ctrl-Z gives the terminal back as the shell had it; after fg the keys are radplay's again, also after
+# a while in the background, and q after a refused file ends the list with 1.
 rm after.txt
 type_line 'clear; "$RADPLAY" missing.rad first.rad'
 await 'order 1/4'
@@ -92,6 +92,14 @@ type_line 'clear; fg'
 await 'order 1/4'
 tmux_ send-keys -t e2e Right
 await 'order 2/4  pattern 1  line'
+# Stopped again, and played on in the background for a while before fg: no signal tells it when it is
+# the foreground job again, and the keys are its own once more all the same.
+tmux_ send-keys -t e2e C-z
+await Stopped
+type_line 'clear; bg; sleep 0.5; fg'
+await 'order 2/4'
+tmux_ send-keys -t e2e Right
+await 'order 3/4  pattern 2  line'
 tmux_ send-keys -t e2e q
 for _ in $(seq 100); do kill -0 "$program" 2>/dev/null || break; sleep 0.05; done
 kill -0 "$program" 2>/dev/null && fail "still running 5 s after q"

@@ -2,7 +2,7 @@
 // needs, and given back on every way out. The run's end gives them back, also when a signal ended it
 // (the host halts the program and closes its outputs); a second end signal, which the host no longer
 // waits for, and the process's exit give them back on the spot; a stop (Ctrl-Z) gives them back until
-// the process is continued in the foreground.
+// the process is the foreground job again.
 #include "host/terminal/terminal_keyboard.h"
 
 #include <atomic>
@@ -21,13 +21,19 @@ namespace host {
 namespace {
 
 termios originalModes{};
-std::atomic<bool> modesTaken{false};
+std::atomic<bool> modesTaken{false}; // the modes were changed, and are owed back
 
 enum class TypedAhead { dropped, kept };
 
-// Safe in a signal handler: tcsetattr and tcflush only.
+// Changing the terminal's modes (or reading it) from a background job would stop the process; and
+// while the job is in the background, the modes are the shell's.
+bool inForeground() {
+    return ::tcgetpgrp(STDIN_FILENO) == ::getpgrp();
+}
+
+// Safe in a signal handler: tcgetpgrp, getpgrp, tcsetattr and tcflush only.
 void giveModesBack(TypedAhead typed) {
-    if (!modesTaken.exchange(false)) return;
+    if (!modesTaken.exchange(false) || !inForeground()) return;
     ::tcsetattr(STDIN_FILENO, TCSANOW, &originalModes);
     if (typed == TypedAhead::dropped) ::tcflush(STDIN_FILENO, TCIFLUSH);
 }
@@ -36,9 +42,19 @@ void giveModesBackNow() {
     giveModesBack(TypedAhead::dropped);
 }
 
-// Changing the terminal's modes (or reading it) from a background job would stop the process.
-bool inForeground() {
-    return ::tcgetpgrp(STDIN_FILENO) == ::getpgrp();
+// Whether the terminal hands over keys one by one, as `keysOneByOne` has it: set whenever the process
+// is the foreground job and finds the modes otherwise, since the shell puts its own back while the job
+// is stopped or in the background, whether or not the job is told when it is brought back.
+bool takeModes(const termios& keysOneByOne) {
+    if (!inForeground()) return false;
+    termios now{};
+    if (::tcgetattr(STDIN_FILENO, &now) != 0) return false;
+    if (modesTaken.load() && !(now.c_lflag & (ICANON | ECHO)) && now.c_cc[VMIN] == 0 && now.c_cc[VTIME] == 0)
+        return true;
+    modesTaken.store(true); // before the change, so that a signal coming in the middle gives them back
+    if (::tcsetattr(STDIN_FILENO, TCSANOW, &keysOneByOne) == 0) return true;
+    modesTaken.store(false);
+    return false;
 }
 
 class TerminalKeyboard final : public FrontEnd {
@@ -49,18 +65,15 @@ class TerminalKeyboard final : public FrontEnd {
     void present() override {}
 
     void pollInput(KeyQueue& keys) override {
-        if (!modesTaken.load()) return; // stopped and continued in the background: the shell's terminal
+        if (!takeModes(keysOneByOne_)) return;
         std::vector<KeyAction> actions;
         keys_.read(actions);
         for (const KeyAction& action : actions) deliver(action, keys);
     }
 
-    // Keys typed while the person has left on purpose stay for the shell.
+    // Keys typed while the person has left on purpose stay for the shell. The next look at the keys
+    // after the process is continued in the foreground takes the modes again.
     void suspend() override { giveModesBack(TypedAhead::kept); }
-
-    void resume() override {
-        if (inForeground() && ::tcsetattr(STDIN_FILENO, TCSANOW, &keysOneByOne_) == 0) modesTaken.store(true);
-    }
 
     bool finish() override {
         close();
@@ -101,10 +114,8 @@ OpenedFrontEnd openTerminalKeyboard() {
         atExitRegistered = true;
     }
     signals::setEmergencyRestore(giveModesBackNow);
-    modesTaken.store(true);
-    if (::tcsetattr(STDIN_FILENO, TCSANOW, &keysOneByOne) != 0) {
+    if (!takeModes(keysOneByOne)) {
         const std::string why = std::string("cannot set the terminal's modes: ") + std::strerror(errno);
-        modesTaken.store(false);
         signals::setEmergencyRestore(nullptr);
         return fail(why);
     }
