@@ -49,9 +49,9 @@ host::OpenedFrontEnd openKeyboard() {
     return keyboard;
 }
 
-// Why no sound card will play: --audio=none, --speed=fast (the card keeps only realtime's pace), or
-// none to be had; empty when one will.
-std::string whyNoSoundCard(const host::Options& options) {
+// Opens the sound card for the first run, or says why none will play: --audio=none, --speed=fast (the
+// card keeps only realtime's pace), or none to be had. Empty when one will.
+std::string openFirstSoundCard(const host::Options& options) {
     if (options.audio == host::Audio::none) return "--audio=none";
     if (options.speed == pc::Speed::fast) return "--speed=fast";
     firstCard = host::openSoundCard();
@@ -119,7 +119,7 @@ Outcome playFile(const std::string& file, const Settings& s, bool checkOnly) {
 // run that ends otherwise than by playing through (a signal, a recording not written) ends the list with
 // its status, and q ends it with the status the list had so far.
 int playFiles(const Settings& s) {
-    const std::string noSoundCard = whyNoSoundCard(s.host);
+    const std::string noSoundCard = openFirstSoundCard(s.host);
     const bool checkOnly = s.host.record.empty() && !noSoundCard.empty();
     int status = 0;
     std::string checked;

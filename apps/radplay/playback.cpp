@@ -44,10 +44,11 @@ std::bitset<256> positionsPlayed;  // in the loop in progress
 int loopLimit = 0;                 // 0: none
 bool loopsUp = false;              // the tune ends when its next line is due
 
-pc::Ticks started = 0;   // when the tune started
-pc::Ticks pausedFor = 0; // the pauses before the one in progress, all told
+pc::Ticks started = 0;           // when the tune started
+pc::Ticks timeLimit = pc::never; // of the tune played, its pauses left out
 bool paused = false;
 pc::Ticks pausedSince = 0; // when the pause in progress began
+pc::Ticks pausedFor = 0;   // the pauses before it, all told
 
 int patternAt(int orderPosition) {
     return music::moduleByte(music::orderStart + music::ModulePos(orderPosition));
@@ -57,8 +58,6 @@ int patternAt(int orderPosition) {
 pc::Ticks playedTime() {
     return pc::now() - started - pausedFor - (paused ? pc::now() - pausedSince : 0);
 }
-
-pc::Ticks timeLimit = pc::never; // of the tune played
 
 // The tune neither stopped by its loops nor out of time.
 bool playsOn() {
