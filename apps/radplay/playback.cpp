@@ -34,7 +34,7 @@ bool quitAsked = false;
 namespace {
 
 constexpr int lastLine = music::linesPerPattern - 1;
-// The scan codes INT 16h gives after a 0 for the arrow keys.
+// The scan codes INT 16h gives after a 0 for the arrow keys (pc-facts.md 7.3: 4B00h and 4D00h).
 constexpr char leftScanCode = 0x4B, rightScanCode = 0x4D;
 
 pc::FarAddress moduleAddress;
@@ -49,10 +49,6 @@ pc::Ticks timeLimit = pc::never; // of the tune played, its pauses left out
 bool paused = false;
 pc::Ticks pausedSince = 0; // when the pause in progress began
 pc::Ticks pausedFor = 0;   // the pauses before it, all told
-
-int patternAt(int orderPosition) {
-    return music::moduleByte(music::orderStart + music::ModulePos(orderPosition));
-}
 
 // The time the tune has played, its pauses left out.
 pc::Ticks playedTime() {
@@ -82,7 +78,7 @@ void watchTick() {
     pc::callFar(playerTimerHandler);
     if (!lineDue || !music::tunePlaying) return;
     playing.orderPosition = position;
-    playing.pattern = patternAt(position);
+    playing.pattern = orderEntry(position);
     playing.line = line;
     if (music::tickCounter != music::speed && line != lastLine) return;
     // A loop: the position wrapped round to the start, or jumped back to one this loop has played.
@@ -116,7 +112,7 @@ void showStatus() {
 // that --loops counts starts afresh from there.
 void movedTo(int position) {
     playing.orderPosition = position;
-    playing.pattern = patternAt(position);
+    playing.pattern = orderEntry(position);
     playing.line = 0;
     startPass(position);
     loopsUp = false;
@@ -194,7 +190,7 @@ void playModule() {
     music::installPlayer();
     // A checked module always starts.
     if (music::startTune({pc::farPtr(moduleAddress), moduleFile.size()}) != 0) runtime::halt(1);
-    playing.pattern = patternAt(0);
+    playing.pattern = orderEntry(0);
     playerTimerHandler = pc::getVector(music::timerVector);
     setTimerVector(pc::codeAddress(watchTick));
     playerExitHook = runtime::exitProc;

@@ -15,17 +15,14 @@ namespace radplay {
 
 namespace {
 
-constexpr std::uint8_t quietestLevel = 0x3F; // the level bits of a 40h-group register: -47.25 dB
+// The level bits of a 40h-group register at their most, 47.25 dB down (opl2-facts.md 6.5).
+constexpr std::uint8_t quietestLevel = 0x3F;
 constexpr std::uint8_t keyScaleBits = 0xC0;
 
 // A channel's carrier level register: the modulator's register in the 20h group, 3 up for the
 // carrier, 20h up for the levels (music/opl.h).
 std::uint8_t carrierLevelRegister(int channel) {
     return std::uint8_t(music::modulatorReg[std::size_t(channel)] + 0x23);
-}
-
-std::uint8_t orderEntry(int position) {
-    return music::moduleByte(music::orderStart + music::ModulePos(position));
 }
 
 // The line due on the next tick is line 0.
@@ -35,6 +32,10 @@ void fromLineZero() {
 }
 
 } // namespace
+
+std::uint8_t orderEntry(int position) {
+    return music::moduleByte(music::orderStart + music::ModulePos(position));
+}
 
 void pauseTune() {
     music::tunePlaying = 0;

@@ -3,7 +3,12 @@
 // or forward in the order list.
 #pragma once
 
+#include <cstdint>
+
 namespace radplay {
+
+// The order list's entry at `position` of the tune playing: a pattern number, or a jump (bit 7).
+std::uint8_t orderEntry(int position);
 
 // The tune stops where it stands: the sequencer keeps its place and no tick moves it on, and the chip
 // falls silent, each channel's note let go and its carrier turned all the way down (a note that never
