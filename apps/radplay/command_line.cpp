@@ -25,8 +25,7 @@ host::Result<Settings> parseCommandLine(int argc, char** argv) {
         const std::string_view arg = args.advance();
         std::string value;
         if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-            if (!s.file.empty()) return fail("one file at a time, not also '" + std::string(arg) + "'");
-            s.file = arg;
+            s.files.emplace_back(arg);
         } else if (args.flag("--")) {
             optionsEnded = true;
         } else if (args.flag("--help") || args.flag("-h")) {
@@ -58,29 +57,34 @@ host::Result<Settings> parseCommandLine(int argc, char** argv) {
         }
         if (!args.status()) return args.status().failure();
     }
-    if (s.file.empty() && !s.host.help && !s.host.version)
+    if (s.files.empty() && !s.host.help && !s.host.version)
         return fail("which file? give the RAD module to play");
+    if (!s.host.record.empty() && s.files.size() > 1)
+        return fail("one recording, one file: --record takes a single module, not also '" + s.files[1] + "'");
     return s;
 }
 
 std::string usageLine() {
-    return "Usage: radplay [OPTION]... FILE.rad";
+    return "Usage: radplay [OPTION]... FILE.rad...";
 }
 
 std::string helpText() {
     return usageLine() + "\n"
-                         "Play a Reality AdLib Tracker module (RAD version 1) with the VyO release's own\n"
-                         "player, in the timer interrupt of an emulated PC with an AdLib card, as the\n"
-                         "release's programs play their tunes. The file is checked first; a module that\n"
-                         "would lead the player outside it is refused with what is wrong and where.\n"
+                         "Play Reality AdLib Tracker modules (RAD version 1), one after another, with the\n"
+                         "VyO release's own player, in the timer interrupt of an emulated PC with an AdLib\n"
+                         "card, as the release's programs play their tunes. Each file is checked first: a\n"
+                         "module that would lead the player outside it is refused with what is wrong and\n"
+                         "where, and the next file plays. With no sound card and no --record there is\n"
+                         "nothing to play to: the files are checked, and nothing is played.\n"
                          "\n"
                          "  --record=OUT.wav       also write what the FM chip plays, 16-bit PCM at\n"
-                         "                         49,716 Hz (at most 11:59:55, what a WAV file holds)\n"
+                         "                         49,716 Hz (at most 11:59:55, what a WAV file holds);\n"
+                         "                         one file only\n"
                          "  --seconds=N            stop after N seconds (a fraction is fine)\n"
                          "  --loops=N              stop when the order list has looped N times (a loop:\n"
                          "                         playback goes back to a position it has played before);\n"
-                         "                         default: once when recording or silent, endless on the\n"
-                         "                         sound card, and no limit when --seconds is given\n"
+                         "                         default: once when recording, endless on the sound\n"
+                         "                         card alone, and no limit when --seconds is given\n"
                          "  --audio=auto|none      the sound card when there is one (the default), or\n"
                          "                         silence\n"
                          "  --speed=realtime|fast  realtime keeps the wall clock, fast runs as fast as it\n"
@@ -91,13 +95,16 @@ std::string helpText() {
                          "\n"
                          "An option's value may also follow it as the next argument (--seconds 30).\n"
                          "\n"
-                         "While it plays to a terminal, it shows the order position, pattern, line and\n"
-                         "time. Ctrl-C stops it, as SIGTERM and SIGHUP do; Ctrl-Z pauses it until fg.\n"
+                         "While it plays to a terminal, it shows the order position, pattern, line, the\n"
+                         "time played and how long one pass of the order list lasts. Space pauses and\n"
+                         "resumes, Left and Right move one order position back and forward, q quits\n"
+                         "(the files after it too). Ctrl-C stops it, as SIGTERM and SIGHUP do; Ctrl-Z\n"
+                         "pauses it until fg.\n"
                          "\n"
-                         "Exit status: 0 if it played; 1 if the file was refused or could not be read, or\n"
-                         "the recording would be longer than a WAV file holds; 2 for a bad command line;\n"
-                         "74 if the recording or standard output could not be written; 128 + N if signal\n"
-                         "N ended it (130 for Ctrl-C).\n";
+                         "Exit status: 0 if every file played (or was checked), also when q quit; 1 if a\n"
+                         "file was refused or could not be read, or the recording would be longer than a\n"
+                         "WAV file holds; 2 for a bad command line; 74 if the recording or standard\n"
+                         "output could not be written; 128 + N if signal N ended it (130 for Ctrl-C).\n";
 }
 
 } // namespace radplay

@@ -179,4 +179,10 @@ host::Result<host::Done, ModuleDefect> checkModule(std::span<const std::uint8_t>
     return {};
 }
 
+std::optional<std::size_t> signatureDiffersAt(std::span<const std::uint8_t> module) {
+    for (std::size_t i = 0; i < music::versionOffset; ++i)
+        if (module[i] != std::uint8_t(music::radSignature[i])) return i;
+    return std::nullopt;
+}
+
 } // namespace radplay

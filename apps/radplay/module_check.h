@@ -27,4 +27,9 @@ struct ModuleDefect {
 // Done when the module may be played, else its first defect.
 host::Result<host::Done, ModuleDefect> checkModule(std::span<const std::uint8_t> module);
 
+// The first byte at which a module that has passed checkModule departs from the format's whole
+// signature, "RAD by REALiTY!!", or nothing when it has it all. The player compares only "RAD ", so
+// such a module plays; a tracker might not take it.
+std::optional<std::size_t> signatureDiffersAt(std::span<const std::uint8_t> module);
+
 } // namespace radplay

@@ -28,5 +28,5 @@ said err.txt 'appform: cannot record: cannot create missing/�2J.wav: No such f
 try "$RADPLAY" --audio=none $'no\e[31m.rad'
 said err.txt 'radplay: no�[31m.rad: cannot open it: No such file or directory'
 try "$RADPLAY" --audio=none a.rad $'b\x9B.rad'
-said err.txt "radplay: one file at a time, not also 'b�.rad'"
+said err.txt 'radplay: b�.rad: cannot open it: No such file or directory'
 echo "outside text: ok"

@@ -76,7 +76,8 @@ cp empty.rad "$(printf 'evil\033]0;x\007.rad')"
 [ "$(tr -d '\033\007' <err.txt)" = "$(cat err.txt)" ] || fail "a control code from the file name reached stderr"
 
 # Bad command lines: exit 2, one line of what is wrong and the pointer to --help.
-for args in "" "--loops=0 good.rad" "--seconds=x good.rad" "good.rad --frobnicate" "good.rad good.rad"; do
+for args in "" "--loops=0 good.rad" "--seconds=x good.rad" "good.rad --frobnicate" \
+  "--record=o.wav good.rad good.rad"; do
   set +e
   # shellcheck disable=SC2086
   "$RADPLAY" $args >out.txt 2>err.txt; code=$?

@@ -167,6 +167,19 @@ TEST(ModuleCheck, TheBuiltInTunesPass) {
     }
 }
 
+// A module that passes may still lack the rest of the signature after "RAD ", which radplay warns of:
+// the first byte that differs.
+TEST(ModuleCheck, WhereTheSignatureDiffers) {
+    const Bytes good = goodModule().build();
+    EXPECT_EQ(radplay::signatureDiffersAt(good), std::nullopt);
+    for (std::size_t at : {std::size_t(4), std::size_t(9), std::size_t(15)}) {
+        Bytes b = good;
+        b[at] = '?';
+        b[15] = '?';
+        EXPECT_EQ(radplay::signatureDiffersAt(b), at);
+    }
+}
+
 TEST_P(ModuleDefect, IsRefusedWhereItStands) {
     const Defect& d = GetParam();
     ModuleBuilder m = goodModule();

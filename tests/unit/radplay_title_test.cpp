@@ -47,7 +47,7 @@ TEST(RadplayCommandLine, BothFormsOfEveryOption) {
                                                "3", "--audio", "none", "--speed", "fast"}}) {
         auto r = parse(args);
         ASSERT_EQ(r.reason(), "");
-        EXPECT_EQ(r->file, "song.rad");
+        EXPECT_EQ(r->files, std::vector<std::string>{"song.rad"});
         EXPECT_EQ(r->host.record, "o.wav");
         EXPECT_EQ(r->seconds, 2.5);
         EXPECT_EQ(r->loops, 3);
@@ -56,8 +56,15 @@ TEST(RadplayCommandLine, BothFormsOfEveryOption) {
     }
     auto r = parse({"--", "--loops=2"});
     EXPECT_EQ(r.reason(), "");
-    EXPECT_EQ(r->file, "--loops=2") << "after --, a file";
+    EXPECT_EQ(r->files, std::vector<std::string>{"--loops=2"}) << "after --, a file";
     EXPECT_FALSE(r->loops);
+}
+
+TEST(RadplayCommandLine, SeveralFilesInTheOrderGiven) {
+    auto r = parse({"a.rad", "--loops=2", "b.rad", "--", "-c.rad"});
+    ASSERT_EQ(r.reason(), "");
+    EXPECT_EQ(r->files, (std::vector<std::string>{"a.rad", "b.rad", "-c.rad"}));
+    EXPECT_EQ(r->loops, 2) << "the options are for every file";
 }
 
 TEST(RadplayCommandLine, Errors) {
@@ -66,7 +73,8 @@ TEST(RadplayCommandLine, Errors) {
         std::string error;
     } cases[] = {
         {{}, "which file? give the RAD module to play"},
-        {{"a.rad", "b.rad"}, "one file at a time, not also 'b.rad'"},
+        {{"a.rad", "--record=o.wav", "b.rad"},
+         "one recording, one file: --record takes a single module, not also 'b.rad'"},
         {{"a.rad", "--display=none"}, "unknown option '--display=none'"},
         {{"a.rad", "--loops"}, "--loops needs a value"},
         {{"a.rad", "--loops="}, "--loops needs a value, not an empty one"},

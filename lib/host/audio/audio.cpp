@@ -269,6 +269,9 @@ class QuietStderr {
 
 Result<std::unique_ptr<AudioOutput>> AudioOutput::open() {
     QuietStderr quiet;
+    // The host answers Ctrl-C and SIGTERM itself (host/core/signals.h). SDL would put handlers of its
+    // own in place where it finds none, and a card opened before the run's handlers would swallow them.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return Failure{SDL_GetError()};
     std::unique_ptr<AudioOutput> output(new AudioOutput);
     SDL_AudioSpec want{};

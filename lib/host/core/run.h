@@ -11,8 +11,9 @@ namespace host {
 struct ProgramInfo {
     const char* name;
     const char* description;
-    // A program that is only heard (radplay) has no front end and leaves no screen behind, and it runs
-    // in realtime by default exactly when the sound card plays.
+    // A program that is only heard (radplay) has no window or terminal picture, at most the terminal's
+    // keys (Wings::openKeyboard), and leaves no screen behind; it runs in realtime by default exactly
+    // when the sound card plays.
     bool showsScreen = true;
     // The picture a lossless --video capture keeps at its own size, the mode the program shows most
     // (a video track has one frame size; frames of another mode are scaled to it the sharp way).

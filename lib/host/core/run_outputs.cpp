@@ -92,9 +92,15 @@ Result<std::unique_ptr<RunOutputs>, Refusal> RunOutputs::open(const Options& opt
         outputs->frontEnd_ = std::move(*frontEnd);
     }
 
+    // A program that is only heard takes its keys at the terminal it plays to, when it can: a keyboard
+    // with nobody watching keeps no pace of its own.
+    const bool shown = outputs->frontEnd_ != nullptr;
+    if (!info.showsScreen && info.wings.openKeyboard)
+        if (OpenedFrontEnd keyboard = info.wings.openKeyboard(); keyboard)
+            outputs->frontEnd_ = std::move(*keyboard);
+
     const bool heard = !info.showsScreen && outputs->soundCard_;
-    outputs->speed_ =
-        options.speed.value_or(outputs->frontEnd_ || heard ? pc::Speed::realtime : pc::Speed::fast);
+    outputs->speed_ = options.speed.value_or(shown || heard ? pc::Speed::realtime : pc::Speed::fast);
     if (outputs->speed_ != pc::Speed::realtime) outputs->soundCard_.reset();
     return outputs;
 }

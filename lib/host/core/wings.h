@@ -27,6 +27,8 @@ struct Wings {
     Status (*writePng)(const std::string& path, const pc::Frame& frame) = nullptr;
     // A fresh disk for each run; without one, every file the program rewrites finds no path.
     std::unique_ptr<Disk> (*makeDisk)() = nullptr;
+    // The terminal's keys alone, for a program that is only heard (ProgramInfo::showsScreen false).
+    OpenedFrontEnd (*openKeyboard)() = nullptr;
 };
 
 } // namespace host

@@ -44,8 +44,6 @@ using Clock = std::chrono::steady_clock;
 
 // A terminal draws at most about 35 frames a second: the PC's 70 Hz would only queue up output.
 constexpr auto minimumFrameInterval = std::chrono::milliseconds(25);
-// How long a lone ESC waits for the rest of a sequence before it counts as the Esc key.
-constexpr auto escapeTimeout = std::chrono::milliseconds(40);
 
 // Once the program is asked to end, what it still has to write gets this long, so that it is gone within
 // half a second: a terminal that has stopped reading (flow control, a stuck multiplexer) must not keep
@@ -260,25 +258,8 @@ class Terminal final : public FrontEnd {
     void present() override { draw(false, false); }
 
     void pollInput(KeyQueue& keys) override {
-        const auto now = Clock::now();
         std::vector<KeyAction> events;
-        bool arrived = false;
-        char buffer[512];
-        for (;;) {
-            ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer); // VMIN 0, VTIME 0: never blocks
-            if (n > 0) {
-                decoder_.feed(std::string_view(buffer, std::size_t(n)), events);
-                arrived = true;
-                continue;
-            }
-            if (n < 0 && errno == EINTR) continue;
-            break;
-        }
-        if (arrived) {
-            waitingSince_ = now;
-        } else if (decoder_.waiting() && now - waitingSince_ >= escapeTimeout) {
-            decoder_.flush(events);
-        }
+        keys_.read(events);
         for (const KeyAction& action : events) {
             if (action.kind == KeyAction::Kind::suspend)
                 std::raise(SIGTSTP); // stopped as the terminal's own Ctrl-Z would (nothing if ignored)
@@ -361,10 +342,9 @@ class Terminal final : public FrontEnd {
     int columns_, rows_;
     termios raw_;
     tty::ScreenWriter writer_;
-    tty::InputDecoder decoder_;
+    tty::TerminalKeys keys_;
     pc::Frame frame_;
     Clock::time_point lastWrite_{};
-    Clock::time_point waitingSince_{};
     bool finished_ = false;
 };
 

@@ -1,7 +1,9 @@
-// The terminal's keyboard: the bytes a terminal sends for key presses as the PC's keys.
+// The terminal's keyboard: the bytes a terminal sends for key presses as the PC's keys, read as they come.
 #include "host/terminal/terminal_input.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <unistd.h>
 #include <utility>
 
 #include "bios/cp437.h"
@@ -195,6 +197,27 @@ void InputDecoder::flush(std::vector<KeyAction>& out) {
         return;
     }
     pending_.clear(); // an unfinished UTF-8 character: nothing to type
+}
+
+void TerminalKeys::read(std::vector<KeyAction>& out) {
+    const auto now = std::chrono::steady_clock::now();
+    bool arrived = false;
+    char buffer[512];
+    for (;;) {
+        ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer); // VMIN 0, VTIME 0: never blocks
+        if (n > 0) {
+            decoder_.feed(std::string_view(buffer, std::size_t(n)), out);
+            arrived = true;
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        break;
+    }
+    if (arrived) {
+        waitingSince_ = now;
+    } else if (decoder_.waiting() && now - waitingSince_ >= escapeTimeout) {
+        decoder_.flush(out);
+    }
 }
 
 } // namespace host::tty

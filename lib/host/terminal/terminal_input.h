@@ -1,6 +1,8 @@
-// The terminal's keyboard: what the bytes a terminal sends mean, in the key map's terms.
+// The terminal's keyboard: what the bytes a terminal sends mean, in the key map's terms, and reading them
+// as they come.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +33,20 @@ class InputDecoder {
     std::string pending_;
     bool pasting_ = false;
     bool pastedCr_ = false; // the last pasted byte was CR: an LF right after it ends the same line
+};
+
+// How long a lone ESC waits for the rest of a sequence before it counts as the Esc key.
+inline constexpr auto escapeTimeout = std::chrono::milliseconds(40);
+
+// The keys standard input holds, read without waiting (the terminal set to VMIN 0, VTIME 0) and
+// decoded; a sequence cut off waits for its rest until escapeTimeout passes with nothing more.
+class TerminalKeys {
+  public:
+    void read(std::vector<KeyAction>& out);
+
+  private:
+    InputDecoder decoder_;
+    std::chrono::steady_clock::time_point waitingSince_{};
 };
 
 } // namespace host::tty
