@@ -20,18 +20,23 @@ struct Opl2Tables {
     // Key-scale level by the top four F-number bits, in 0.75 dB units at block 8.
     std::array<std::uint8_t, 16> keyScaleLevel{};
     // The four waveforms one after another, 1024 entries each by 10-bit phase: the log-sin value,
-    // bit 15 set in the negative half, and a value beyond any audible attenuation where the
-    // waveform is muted.
-    std::array<std::uint16_t, 4 * 1024> wave{};
+    // bit 15 set (a negative entry) in the negative half, and a value beyond any audible attenuation
+    // where the waveform is muted.
+    std::array<std::int16_t, 4 * 1024> wave{};
     // A total attenuation of 511 EG units or more leaves nothing of the mantissa (it is shifted down
     // by 15 octaves or more), so operatorOutput() does not clamp it: the envelope's part is kept at
     // 511 at most, the tremolo adds up to 26 on top.
     static constexpr unsigned maxAttenuation = 511 + 26;
-    // Far enough for the exponent to shift every mantissa out (12 octaves down), yet small enough
-    // that even at the largest attenuation the shift stays below 32.
+    // Far enough for the exponent to shift every mantissa out (12 octaves down).
     static constexpr std::uint16_t muted = 0x0F00;
-    static_assert(((muted + 8 * maxAttenuation) >> 8) < 32 && (muted >> 8) >= 12);
+    static_assert((muted >> 8) >= 12);
     static constexpr std::uint16_t negative = 0x8000;
+    // The exponent ROM and the shifter after it in one: expDouble[e mod 256] >> ⌊e / 256⌋ for every
+    // log value e = waveform entry + 8 · attenuation that an operator can reach. A power of two long,
+    // so that a mask keeps the index in the table and drops a negative entry's sign with it.
+    static constexpr unsigned expEntries = 8192;
+    static_assert(muted + 8 * maxAttenuation < expEntries && negative >= expEntries);
+    std::array<std::uint16_t, expEntries> expShifted{};
 };
 
 namespace {
@@ -54,12 +59,16 @@ Tables buildTables() {
     for (unsigned phase = 0; phase < 1024; ++phase) {
         const bool secondHalf = phase & 512, fallingQuarter = phase & 256;
         const std::uint16_t mirrored = t.logSin[fallingQuarter ? 255 - (phase & 255) : phase & 255];
-        const auto wave = [&t, phase](unsigned w) -> std::uint16_t& { return t.wave[1024 * w + phase]; };
-        wave(0) = static_cast<std::uint16_t>(mirrored | (secondHalf ? Tables::negative : 0));
-        wave(1) = secondHalf ? Tables::muted : mirrored;                  // half sine
-        wave(2) = mirrored;                                               // absolute sine
-        wave(3) = fallingQuarter ? Tables::muted : t.logSin[phase & 255]; // rising quarters
+        const auto set = [&t, phase](unsigned w, unsigned entry) {
+            t.wave[1024 * w + phase] = static_cast<std::int16_t>(entry);
+        };
+        set(0, mirrored | (secondHalf ? Tables::negative : 0));
+        set(1, secondHalf ? Tables::muted : mirrored);                  // half sine
+        set(2, mirrored);                                               // absolute sine
+        set(3, fallingQuarter ? Tables::muted : t.logSin[phase & 255]); // rising quarters
     }
+    for (unsigned e = 0; e < Tables::expEntries; ++e)
+        t.expShifted[e] = static_cast<std::uint16_t>(t.expDouble[e & 255] >> (e >> 8));
     // 6 dB per octave of F-number (8 steps of 0.75 dB), the lowest octave 24 dB below the top,
     // rounded up to the next step; the lowest sixteenth has none.
     for (int i = 1; i < 16; ++i)
@@ -153,6 +162,10 @@ static_assert(decode(0xBD).fields == (bit(Field::amDepth) | bit(Field::vibDepth)
 static_assert(decode(0x35).slots == 1u << 17 && decode(0x36).fields == 0 && decode(0xF5).slots == 1u << 17);
 static_assert(decode(0xC8).slots == ((1u << 14) | (1u << 17)) && decode(0xAB).slots == decode(0xA2).slots &&
               decode(0xBF).slots == decode(0xB1).slots && decode(0xCC).fields == 0);
+
+// The envelope clock's step shifts run by effective rate, 0-63; the entry after them is set in every
+// clock, for an operator the clock has more to do for than a step (see Operator::egIndex).
+constexpr unsigned rateCount = 64, eventIndex = rateCount;
 
 // After reset the LFO counter runs this many samples ahead of the envelope clock (measured on the die).
 constexpr std::uint32_t lfoLead = 10;
@@ -289,7 +302,9 @@ Opl2::Operator& Opl2::slot(unsigned slot) {
 }
 
 void Opl2::applyToSlot(unsigned slotIndex, std::uint8_t value, FieldSet fields) {
-    wake(channelOfSlot(slotIndex));
+    const unsigned channel = channelOfSlot(slotIndex);
+    wake(channel);
+    written_ = static_cast<std::uint16_t>(written_ | (1u << channel));
     Operator& op = slot(slotIndex);
     // The F-number's low bits come from A0-A8, the rest from B0-B8.
     constexpr unsigned fnumLowBits = fieldOf(Field::fnumLow).width, fnumLowMask = (1u << fnumLowBits) - 1;
@@ -343,7 +358,6 @@ void Opl2::refresh(Operator& op, unsigned lfoGroup) const {
     const unsigned keyScale = 2u * op.block + noteBit;
     op.keyScale = static_cast<std::uint8_t>(op.ksr ? keyScale : keyScale >> 2);
     op.sustainLevel = op.sl == 15 ? 31 : op.sl;
-    op.tremoloMask = op.am ? 0xFF : 0;
     op.feedbackShift = static_cast<std::uint8_t>(9 - op.feedback);
     op.feedbackMask = op.feedback ? -1 : 0;
     const int raw = std::max(4 * tables_->keyScaleLevel[op.fnum >> 6] - 32 * (8 - op.block), 0);
@@ -359,7 +373,7 @@ void Opl2::refresh(Operator& op, unsigned lfoGroup) const {
     op.rate[static_cast<unsigned>(EgPhase::decay)] = effective(op.dr);
     op.rate[static_cast<unsigned>(EgPhase::sustain)] = op.egt ? 0 : effective(op.rr);
     op.rate[static_cast<unsigned>(EgPhase::release)] = effective(op.rr);
-    settle(op);
+    settle(op, lfoGroup);
 }
 
 // The attack ends at full level.
@@ -378,18 +392,25 @@ inline bool Opl2::fadedOut(const Operator& op) {
     return op.eg != EgPhase::attack && op.level >= silentLevel;
 }
 
-void Opl2::settle(Operator& op) {
+void Opl2::settle(Operator& op, unsigned lfoGroup) const {
     op.levelAttenuation = static_cast<std::uint16_t>(std::min<unsigned>(op.level + op.attenuation, offLevel));
+    op.logAttenuation = logAttenuationOf(op, tremolo_[lfoGroup]);
     op.off = op.eg != EgPhase::attack && op.level == offLevel;
     // A faded operator leaves the sum on the same sample as its envelope switches off, not only at
     // the top level.
     op.muted = fadedOut(op);
     // An envelope that is off stays off until the next key-on, a sustained one holds.
-    op.eventful = op.keyChanged || op.phaseReset || !(op.off || (op.eg == EgPhase::sustain && op.egt));
+    const bool idle = !op.keyChanged && !op.phaseReset && (op.off || (op.eg == EgPhase::sustain && op.egt));
     // The conditions clockEnvelope() checks before it steps.
-    const bool atBoundary = fadedOut(op) || attackDone(op) || decayDone(op);
-    op.onlySteps = op.eventful && !op.keyChanged && !op.phaseReset && !atBoundary;
-    op.stepRate = op.rate[static_cast<unsigned>(op.eg)];
+    const bool onlySteps =
+        !op.keyChanged && !op.phaseReset && !fadedOut(op) && !attackDone(op) && !decayDone(op);
+    op.egIndex = static_cast<std::uint8_t>(idle        ? 0
+                                           : onlySteps ? op.rate[static_cast<unsigned>(op.eg)]
+                                                       : eventIndex);
+}
+
+std::uint16_t Opl2::logAttenuationOf(const Operator& op, unsigned tremolo) {
+    return static_cast<std::uint16_t>(8 * (op.levelAttenuation + (op.am ? tremolo : 0)));
 }
 
 // ---- envelope generator --------------------------------------------------------------------------
@@ -457,12 +478,10 @@ std::uint32_t Opl2::phaseIncrement(const Operator& op, unsigned lfoGroup) const 
 
 // At full attenuation (an envelope that is off) the magnitude is 0 and only the sign of the sine's
 // negative half survives, as −0 = −1: the same as silentOutput().
-inline int Opl2::operatorOutput(const Operator& op, unsigned phase, unsigned tremolo) const {
-    const unsigned attenuation = op.levelAttenuation + (tremolo & op.tremoloMask); // see maxAttenuation
-    const unsigned entry = tables_->wave[op.waveOffset + (phase & 1023)];
-    const unsigned e = (entry & 0x7FFF) + 8 * attenuation;
-    const int m = tables_->expDouble[e & 255] >> (e >> 8);
-    return m ^ -static_cast<int>(entry >> 15); // one's complement: the negative half never reaches −0
+inline int Opl2::operatorOutput(const Operator& op, unsigned phase) const {
+    const int entry = tables_->wave[op.waveOffset + (phase & 1023)];
+    const int m = tables_->expShifted[(entry + op.logAttenuation) & (Tables::expEntries - 1)];
+    return m ^ (entry >> 31); // one's complement: the negative half never reaches −0
 }
 
 // The output of an operator at full attenuation, for a channel that slept through it.
@@ -534,15 +553,18 @@ constexpr unsigned egClockRow(unsigned z, bool tick, unsigned spread) {
 }
 
 constexpr auto egStepShifts = [] {
-    std::array<std::array<std::uint8_t, 64>, egClockRow(13, true, 3) + 1> table{};
+    std::array<std::array<std::uint8_t, rateCount + 1>, egClockRow(13, true, 3) + 1> table{};
     for (unsigned z = 0; z <= 13; ++z)
         for (const bool tick : {false, true})
-            for (unsigned spread = 0; spread < 4; ++spread)
-                for (unsigned rate = 0; rate < 64; ++rate)
-                    table[egClockRow(z, tick, spread)][rate] =
-                        static_cast<std::uint8_t>(stepShiftOf(z, tick, spread, rate));
+            for (unsigned spread = 0; spread < 4; ++spread) {
+                auto& row = table[egClockRow(z, tick, spread)];
+                for (unsigned rate = 0; rate < rateCount; ++rate)
+                    row[rate] = static_cast<std::uint8_t>(stepShiftOf(z, tick, spread, rate));
+                row[eventIndex] = 1; // any value but 0: the clock looks closer
+            }
     return table;
 }();
+static_assert(egStepShifts[egClockRow(0, false, 0)][0] == 0, "rate 0 never steps");
 
 } // namespace
 
@@ -560,14 +582,17 @@ Opl2::EgClock Opl2::egClockOf(std::uint32_t sample) {
 // The modulators of channels 0-2 are computed after the clocks have moved on: they take each envelope
 // clock, each new tremolo value and each new vibrato position one sample before every other operator
 // (die-timing cases tremolo-modulators-0-2 and vibrato-modulators-0-2; vibrato-modulator-3 the control).
-void Opl2::advanceClocks() {
+inline void Opl2::advanceClocks() {
     egClock_ = nextEgClock_;
     nextEgClock_ = egClockOf(sample_ + 1);
-    // Slots 0-2 see the LFOs one sample on; the depth of slots 3-11 is depth_[0], of the others depth_[1].
-    const std::uint32_t lfo = sample_ + lfoLead;
     // The LFO outputs move only where the counter (or its value a sample on) enters a new step of 64
     // samples, or when a depth changes.
-    if (!lfoStale_ && ((lfo + 2) & 63) > 2) return;
+    if (lfoStale_ || ((sample_ + lfoLead + 2) & 63) <= 2) advanceLfos();
+}
+
+void Opl2::advanceLfos() {
+    // Slots 0-2 see the LFOs one sample on; the depth of slots 3-11 is depth_[0], of the others depth_[1].
+    const std::uint32_t lfo = sample_ + lfoLead;
     lfoStale_ = false;
     // Tremolo: a triangle of 210 steps, one every 64 samples.
     const auto triangle = [](std::uint32_t at) {
@@ -578,8 +603,14 @@ void Opl2::advanceClocks() {
     const auto depthOf = [](unsigned u, bool deep) {
         return static_cast<std::uint8_t>(deep ? u >> 2 : u >> 4);
     };
-    tremolo_ = {depthOf(now, depth_[0].tremolo), depthOf(now, depth_[1].tremolo),
-                depthOf(ahead, depth_[1].tremolo)};
+    const std::array<std::uint8_t, lfoGroups> tremolo{
+        depthOf(now, depth_[0].tremolo), depthOf(now, depth_[1].tremolo), depthOf(ahead, depth_[1].tremolo)};
+    if (tremolo != tremolo_) {
+        tremolo_ = tremolo;
+        for (unsigned s = 0; s < slotCount; ++s)
+            if (Operator& op = slot(s); op.am)
+                op.logAttenuation = logAttenuationOf(op, tremolo_[lfoGroupOf(s)]);
+    }
     // Vibrato: eight steps of 1024 samples, 0, ½, 1, ½, 0, −½, −1, −½ of the range. The increment
     // added at the end of this sample makes the next sample's phase, so it takes the next position.
     bool vibratoMoved = false;
@@ -601,25 +632,27 @@ void Opl2::advanceClocks() {
             if (Operator& op = slot(s); op.vib) op.step = phaseIncrement(op, lfoGroupOf(s));
 }
 
-// The envelope and phase steps at the end of a sample.
-inline void Opl2::advance(Operator& op, EgClock clock) {
-    if (op.eventful) {
-        if (op.onlySteps) {
-            // Without a step nothing changes, and settle() would find what it found last time.
-            if (const unsigned shift = clock.stepShift[op.stepRate]) {
-                stepLevel(op, shift);
-                settle(op);
-            }
-        } else {
-            clockEnvelope(op, clock);
-            // A key-on clears the accumulator when it is next advanced: the key-on sample itself
-            // still sounds the old phase, the one after it is one increment from zero.
-            if (op.phaseReset) op.phase = 0;
-            op.phaseReset = false;
-            settle(op);
-        }
+// The envelope clock at the end of a sample, before the phase steps; whether it changed anything.
+// Most clocks leave an operator alone, so the look at its row is all that is done in line.
+inline bool Opl2::clockOperator(Operator& op, EgClock clock, unsigned lfoGroup) {
+    const unsigned shift = clock.stepShift[op.egIndex];
+    if (shift == 0) [[likely]]
+        return false;
+    takeClock(op, clock, shift, lfoGroup);
+    return true;
+}
+
+[[gnu::noinline]] void Opl2::takeClock(Operator& op, EgClock clock, unsigned shift, unsigned lfoGroup) {
+    if (op.egIndex == eventIndex) {
+        clockEnvelope(op, clock);
+        // A key-on clears the accumulator when it is next advanced: the key-on sample itself still
+        // sounds the old phase, the one after it is one increment from zero.
+        if (op.phaseReset) op.phase = 0;
+        op.phaseReset = false;
+    } else {
+        stepLevel(op, shift);
     }
-    op.phase = (op.phase + op.step) & 0x7FFFF;
+    settle(op, lfoGroup);
 }
 
 // One channel's part of a sample: its modulator, its carrier, then both operators' steps. The channel
@@ -632,8 +665,7 @@ inline void Opl2::mixChannel(Mix& mix) {
     Operator& car = channels_[ch].car;
     const int feedback = ((mod.out1 + mod.out2) & mod.feedbackMask) >> mod.feedbackShift;
     // An operator whose envelope is off still modulates with its −0 but adds nothing to the sum.
-    constexpr unsigned modGroup = lfoGroupOf(modulatorSlot(ch)), carGroup = lfoGroupOf(modulatorSlot(ch) + 3);
-    int modOut = operatorOutput(mod, (mod.phase >> 9) + static_cast<unsigned>(feedback), tremolo_[modGroup]);
+    int modOut = operatorOutput(mod, (mod.phase >> 9) + static_cast<unsigned>(feedback));
     int modInSum = mod.muted ? 0 : modOut;
     mod.out2 = mod.out1;
     mod.out1 = static_cast<std::int16_t>(modOut);
@@ -643,16 +675,20 @@ inline void Opl2::mixChannel(Mix& mix) {
         modInSum = std::exchange(previousModulatorSum_[ch], modInSum);
     }
     if (!car.muted) {
-        const int out = operatorOutput(
-            car, (car.phase >> 9) + (car.additive ? 0u : static_cast<unsigned>(modOut)), tremolo_[carGroup]);
+        const int out =
+            operatorOutput(car, (car.phase >> 9) + (car.additive ? 0u : static_cast<unsigned>(modOut)));
         // The carriers of channels 6-8 reach the accumulator after it has gone to the DAC.
         (ch < 6 ? mix.now : mix.late) += out;
     }
     if (car.additive) mix.now += modInSum;
     // The modulators of channels 0-2 take their envelope step after the clock has moved on.
-    advance(mod, ch < 3 ? nextEgClock_ : egClock_);
-    advance(car, egClock_);
-    if (canSleep(ch)) {
+    constexpr unsigned modGroup = lfoGroupOf(modulatorSlot(ch)), carGroup = lfoGroupOf(modulatorSlot(ch) + 3);
+    const bool modChanged = clockOperator(mod, ch < 3 ? nextEgClock_ : egClock_, modGroup);
+    const bool carChanged = clockOperator(car, egClock_, carGroup);
+    mod.phase = (mod.phase + mod.step) & 0x7FFFF;
+    car.phase = (car.phase + car.step) & 0x7FFFF;
+    // Only a change can let a channel sleep.
+    if ((modChanged || carChanged || (written_ & (1u << ch))) && canSleep(ch)) {
         asleep_ = static_cast<std::uint16_t>(asleep_ | (1u << ch));
         asleepSince_[ch] = sample_ + 1;
     }
@@ -668,6 +704,7 @@ std::int16_t Opl2::nextSample() {
     advanceClocks();
     Mix mix{lateCarriers_, 0};
     mixChannels(mix, std::make_integer_sequence<unsigned, channelCount>{});
+    written_ = 0;
     const std::int32_t sum = mix.now;
     lateCarriers_ = mix.late;
     ++sample_;

@@ -162,26 +162,29 @@ class Opl2 {
     // One cache line per operator, with what every sample touches at the front.
     struct alignas(64) Operator {
         // Read and written by every sample.
-        std::uint32_t phase = 0;                   // 19-bit accumulator
-        std::uint32_t step = 0;                    // the phase step with the current vibrato offset
-        std::uint16_t levelAttenuation = offLevel; // level + attenuation, all but the tremolo
-        std::int16_t out1 = 0, out2 = 0;           // last two outputs, for feedback
+        std::uint32_t phase = 0; // 19-bit accumulator
+        std::uint32_t step = 0;  // the phase step with the current vibrato offset
+        // Everything that attenuates the output (level, TL and key scaling, with AM the tremolo) in
+        // the log-sin table's units, 8 per envelope unit, so that a sample adds it as it stands.
+        std::uint16_t logAttenuation = 8 * offLevel;
+        std::uint16_t waveOffset = 0;    // where the waveform starts in the table: 1024 · wave
+        std::int16_t out1 = 0, out2 = 0; // last two outputs, for feedback
         // The feedback sum is masked to 0 without feedback and shifted right by this with it.
         std::int16_t feedbackMask = 0;
         std::uint8_t feedbackShift = 9;
-        std::uint8_t tremoloMask = 0; // all ones with AM set: selects the tremolo depth
-        std::uint16_t waveOffset = 0; // where the waveform starts in the table: 1024 · wave
-        bool additive = false;        // used by carriers: the channel's connection bit
-        // Summaries of the envelope and key state, brought up to date by settle() whenever their
-        // inputs change. levelAttenuation stops at offLevel, where the output has gone silent.
-        bool off = true;       // the envelope is off: silent until the next key-on
+        bool additive = false; // used by carriers: the channel's connection bit
         bool muted = true;     // out of the sum: fadedOut()
-        bool eventful = false; // the envelope clock has something to do, or a phase reset is due
-        // Eventful, but all a clock can do is step the level at stepRate (the current phase's
-        // rate): no key change or phase reset pending, no phase boundary reached. Most clocks of
-        // a decay or release take no step at all, and advance() can then leave the operator alone.
-        bool onlySteps = false;
-        std::uint8_t stepRate = 0;
+        // Where the envelope clock's row is read for this operator: the current phase's rate when a
+        // step of the level is all a clock can do (no key change or phase reset pending, no phase
+        // boundary reached), an entry past the rates when the clock has more to do, and 0, a rate that never
+        // steps, when it has nothing to do (an envelope off, or held in sustain). Most clocks of a
+        // decay or release take no step at all, and one look at the row then leaves the operator be.
+        std::uint8_t egIndex = 0;
+
+        // Summaries of the envelope and key state, brought up to date by settle() whenever their
+        // inputs change.
+        std::uint16_t levelAttenuation = offLevel; // level + attenuation up to offLevel, where all is silent
+        bool off = true;                           // the envelope is off: silent until the next key-on
 
         // Register fields (per slot, including its own copy of the channel's frequency and key).
         std::uint8_t mult2 = 1; // multiplier × 2
@@ -217,10 +220,11 @@ class Opl2 {
     };
 
     // The envelope generator's shared clock for one sample: the step it gives each effective rate
-    // (4·R + key scale, 0-63), 0 for none, else log2(step) + 1. There are only so many different
-    // clocks, so each one is a row of a table worked out when compiling (see egClockOf()).
+    // (4·R + key scale, 0-63), 0 for none, else log2(step) + 1, and after them an entry set in every
+    // clock (Operator::egIndex). There are only so many different clocks, so each one is a row of a
+    // table worked out when compiling (see egClockOf()).
     struct EgClock {
-        const std::uint8_t* stepShift = nullptr; // 64 entries, by rate
+        const std::uint8_t* stepShift = nullptr; // 65 entries
     };
 
     // A write, or the part of one, that reaches its slot from the sample `frame` on.
@@ -239,7 +243,8 @@ class Opl2 {
     void applyToSlot(unsigned slot, std::uint8_t value, FieldSet fields);
     static void setKey(Operator& op, bool key);
     void refresh(Operator& op, unsigned lfoGroup) const;
-    static void settle(Operator& op);
+    void settle(Operator& op, unsigned lfoGroup) const;
+    static std::uint16_t logAttenuationOf(const Operator& op, unsigned tremolo);
 
     bool canSleep(unsigned channel) const;
     void wake(unsigned channel);
@@ -251,8 +256,10 @@ class Opl2 {
     static void stepLevel(Operator& op, unsigned shift);
     static void takeKeyChange(Operator& op, EgClock clock);
     static void clockEnvelope(Operator& op, EgClock clock);
-    static void advance(Operator& op, EgClock clock);
+    bool clockOperator(Operator& op, EgClock clock, unsigned lfoGroup);
+    void takeClock(Operator& op, EgClock clock, unsigned shift, unsigned lfoGroup);
     void advanceClocks();
+    void advanceLfos();
     void skipSilence(std::int16_t* out, std::size_t count);
     // The output accumulator of a sample, and what reaches it only after it has gone to the DAC.
     struct Mix {
@@ -263,7 +270,7 @@ class Opl2 {
     template <unsigned... channel>
     void mixChannels(Mix& mix, std::integer_sequence<unsigned, channel...>);
     std::uint32_t phaseIncrement(const Operator& op, unsigned lfoGroup) const;
-    int operatorOutput(const Operator& op, unsigned phase, unsigned tremolo) const;
+    int operatorOutput(const Operator& op, unsigned phase) const;
     static int silentOutput(unsigned wave, unsigned phase);
 
     const Opl2Tables* tables_;
@@ -299,6 +306,9 @@ class Opl2 {
     bool lfoStale_ = true; // the three above are to be worked out afresh at the next sample
 
     std::uint16_t asleep_ = 0; // channels not computed until a write reaches them
+    // Channels a write has reached since their last sample: whether they can sleep is looked at
+    // again then, as it is after any change of their envelopes, and only then.
+    std::uint16_t written_ = 0;
     std::array<std::uint32_t, channelCount> asleepSince_{};
 
     std::vector<PendingWrite> pending_; // in the order written
