@@ -167,6 +167,9 @@ static_assert(decode(0xC8).slots == ((1u << 14) | (1u << 17)) && decode(0xAB).sl
 // clock, for an operator the clock has more to do for than a step (see Operator::egIndex).
 constexpr unsigned rateCount = 64, eventIndex = rateCount;
 
+// The phase accumulator's 19 bits.
+constexpr std::uint32_t phaseMask = 0x7FFFF;
+
 // After reset the LFO counter runs this many samples ahead of the envelope clock (measured on the die).
 constexpr std::uint32_t lfoLead = 10;
 
@@ -280,7 +283,7 @@ void Opl2::applyGlobal(std::uint8_t value, FieldSet fields) {
             break;
         case Field::noteSelect:
             noteSelect_ = v;
-            for (unsigned s = 0; s < slotCount; ++s) refresh(slot(s), lfoGroupOf(s));
+            for (unsigned s = 0; s < slotCount; ++s) refresh(s);
             break;
         case Field::amDepth:
             depth_[0].tremolo = v;
@@ -304,7 +307,7 @@ Opl2::Operator& Opl2::slot(unsigned slot) {
 void Opl2::applyToSlot(unsigned slotIndex, std::uint8_t value, FieldSet fields) {
     const unsigned channel = channelOfSlot(slotIndex);
     wake(channel);
-    written_ = static_cast<std::uint16_t>(written_ | (1u << channel));
+    changed_ = static_cast<std::uint16_t>(changed_ | (1u << channel));
     Operator& op = slot(slotIndex);
     // The F-number's low bits come from A0-A8, the rest from B0-B8.
     constexpr unsigned fnumLowBits = fieldOf(Field::fnumLow).width, fnumLowMask = (1u << fnumLowBits) - 1;
@@ -335,7 +338,7 @@ void Opl2::applyToSlot(unsigned slotIndex, std::uint8_t value, FieldSet fields) 
         default: break; // global fields
         }
     }
-    refresh(op, lfoGroupOf(slotIndex));
+    refresh(slotIndex);
 }
 
 void Opl2::setKey(Operator& op, bool key) {
@@ -351,15 +354,16 @@ void Opl2::setKey(Operator& op, bool key) {
     op.key = key;
 }
 
-void Opl2::refresh(Operator& op, unsigned lfoGroup) const {
+void Opl2::refresh(unsigned slotIndex) {
+    Operator& op = slot(slotIndex);
+    const unsigned lfoGroup = lfoGroupOf(slotIndex);
     op.increment = (((static_cast<std::uint32_t>(op.fnum) << op.block) >> 1) * op.mult2) >> 1;
-    op.step = phaseIncrement(op, lfoGroup);
+    step_[slotIndex] = phaseIncrement(op, lfoGroup);
     const unsigned noteBit = noteSelect_ ? (op.fnum >> 8) & 1 : (op.fnum >> 9) & 1;
     const unsigned keyScale = 2u * op.block + noteBit;
     op.keyScale = static_cast<std::uint8_t>(op.ksr ? keyScale : keyScale >> 2);
     op.sustainLevel = op.sl == 15 ? 31 : op.sl;
-    op.feedbackShift = static_cast<std::uint8_t>(9 - op.feedback);
-    op.feedbackMask = op.feedback ? -1 : 0;
+    op.feedbackFactor = static_cast<std::uint8_t>(op.feedback ? 1u << op.feedback : 0);
     const int raw = std::max(4 * tables_->keyScaleLevel[op.fnum >> 6] - 32 * (8 - op.block), 0);
     // KSL 1 is 3 dB/octave (half), 2 is 1.5 dB/octave (quarter), 3 is the full 6 dB/octave.
     static constexpr std::uint8_t kslShift[4] = {16, 1, 2, 0};
@@ -503,27 +507,35 @@ bool Opl2::canSleep(unsigned ch) const {
            (mod.feedback == 0 || mod.waveOffset != 0);
 }
 
+// Only a change can let a channel sleep: its channels are looked at when the sample has been computed.
+void Opl2::sleepWhereQuiet() {
+    for (std::uint16_t rest = changed_; rest; rest &= rest - 1) {
+        const auto ch = static_cast<unsigned>(std::countr_zero(rest));
+        if (!canSleep(ch)) continue;
+        asleep_ = static_cast<std::uint16_t>(asleep_ | (1u << ch));
+        asleepSince_[ch] = sample_ + 1;
+    }
+    changed_ = 0;
+}
+
 void Opl2::wake(unsigned ch) {
     if (!(asleep_ & (1u << ch))) return;
     asleep_ = static_cast<std::uint16_t>(asleep_ & ~(1u << ch));
-    const std::uint64_t elapsed = sample_ - asleepSince_[ch];
+    const std::uint32_t elapsed = sample_ - asleepSince_[ch];
     if (elapsed == 0) return;
-    const auto advance = [](std::uint32_t phase, std::uint32_t increment, std::uint64_t samples) {
-        return static_cast<std::uint32_t>((phase + std::uint64_t{increment} * samples) & 0x7FFFF);
-    };
+    // The phases have gone on; the modulator's output `ago` samples back, at full attenuation.
     Operator& mod = channels_[ch].mod;
-    Operator& car = channels_[ch].car;
-    mod.out2 = elapsed >= 2 ? static_cast<std::int16_t>(silentOutput(
-                                  mod.waveOffset >> 10, advance(mod.phase, mod.increment, elapsed - 2) >> 9))
-                            : mod.out1;
-    mod.out1 = static_cast<std::int16_t>(
-        silentOutput(mod.waveOffset >> 10, advance(mod.phase, mod.increment, elapsed - 1) >> 9));
+    const unsigned modSlot = modulatorSlot(ch);
+    const auto silentBefore = [&](std::uint32_t ago) {
+        const std::uint32_t phase = (phase_[modSlot] - ago * step_[modSlot]) & phaseMask;
+        return static_cast<std::int16_t>(silentOutput(mod.waveOffset >> 10, phase >> 9));
+    };
+    mod.out2 = elapsed >= 2 ? silentBefore(2) : mod.out1;
+    mod.out1 = silentBefore(1);
     if (ch < 3) {
         previousModulator_[ch] = mod.out1;
         previousModulatorSum_[ch] = 0;
     }
-    mod.phase = advance(mod.phase, mod.increment, elapsed);
-    car.phase = advance(car.phase, car.increment, elapsed);
 }
 
 // ---- one sample ----------------------------------------------------------------------------------
@@ -629,30 +641,29 @@ void Opl2::advanceLfos() {
     }
     if (vibratoMoved)
         for (unsigned s = 0; s < slotCount; ++s)
-            if (Operator& op = slot(s); op.vib) op.step = phaseIncrement(op, lfoGroupOf(s));
+            if (const Operator& op = slot(s); op.vib) step_[s] = phaseIncrement(op, lfoGroupOf(s));
 }
 
-// The envelope clock at the end of a sample, before the phase steps; whether it changed anything.
-// Most clocks leave an operator alone, so the look at its row is all that is done in line.
-inline bool Opl2::clockOperator(Operator& op, EgClock clock, unsigned lfoGroup) {
-    const unsigned shift = clock.stepShift[op.egIndex];
-    if (shift == 0) [[likely]]
-        return false;
-    takeClock(op, clock, shift, lfoGroup);
-    return true;
+// The envelope clock at the end of a sample, before the phase steps. Most clocks leave an operator
+// alone, so the look at its row is all that is done in line.
+inline void Opl2::clockOperator(const Operator& op, unsigned slotIndex, EgClock clock) {
+    if (const unsigned shift = clock.stepShift[op.egIndex]) [[unlikely]]
+        takeClock(slotIndex, clock, shift);
 }
 
-[[gnu::noinline]] void Opl2::takeClock(Operator& op, EgClock clock, unsigned shift, unsigned lfoGroup) {
+[[gnu::noinline]] void Opl2::takeClock(unsigned slotIndex, EgClock clock, unsigned shift) {
+    Operator& op = slot(slotIndex);
+    changed_ = static_cast<std::uint16_t>(changed_ | (1u << channelOfSlot(slotIndex)));
     if (op.egIndex == eventIndex) {
         clockEnvelope(op, clock);
         // A key-on clears the accumulator when it is next advanced: the key-on sample itself still
         // sounds the old phase, the one after it is one increment from zero.
-        if (op.phaseReset) op.phase = 0;
+        if (op.phaseReset) phase_[slotIndex] = 0;
         op.phaseReset = false;
     } else {
         stepLevel(op, shift);
     }
-    settle(op, lfoGroup);
+    settle(op, lfoGroupOf(slotIndex));
 }
 
 // One channel's part of a sample: its modulator, its carrier, then both operators' steps. The channel
@@ -663,9 +674,10 @@ inline void Opl2::mixChannel(Mix& mix) {
     if (asleep_ & (1u << ch)) return;
     Operator& mod = channels_[ch].mod;
     Operator& car = channels_[ch].car;
-    const int feedback = ((mod.out1 + mod.out2) & mod.feedbackMask) >> mod.feedbackShift;
+    constexpr unsigned modSlot = modulatorSlot(ch), carSlot = modSlot + 3;
+    const int feedback = ((mod.out1 + mod.out2) * mod.feedbackFactor) >> 9;
     // An operator whose envelope is off still modulates with its −0 but adds nothing to the sum.
-    int modOut = operatorOutput(mod, (mod.phase >> 9) + static_cast<unsigned>(feedback));
+    int modOut = operatorOutput(mod, (phase_[modSlot] >> 9) + static_cast<unsigned>(feedback));
     int modInSum = mod.muted ? 0 : modOut;
     mod.out2 = mod.out1;
     mod.out1 = static_cast<std::int16_t>(modOut);
@@ -676,22 +688,14 @@ inline void Opl2::mixChannel(Mix& mix) {
     }
     if (!car.muted) {
         const int out =
-            operatorOutput(car, (car.phase >> 9) + (car.additive ? 0u : static_cast<unsigned>(modOut)));
+            operatorOutput(car, (phase_[carSlot] >> 9) + (car.additive ? 0u : static_cast<unsigned>(modOut)));
         // The carriers of channels 6-8 reach the accumulator after it has gone to the DAC.
         (ch < 6 ? mix.now : mix.late) += out;
     }
     if (car.additive) mix.now += modInSum;
     // The modulators of channels 0-2 take their envelope step after the clock has moved on.
-    constexpr unsigned modGroup = lfoGroupOf(modulatorSlot(ch)), carGroup = lfoGroupOf(modulatorSlot(ch) + 3);
-    const bool modChanged = clockOperator(mod, ch < 3 ? nextEgClock_ : egClock_, modGroup);
-    const bool carChanged = clockOperator(car, egClock_, carGroup);
-    mod.phase = (mod.phase + mod.step) & 0x7FFFF;
-    car.phase = (car.phase + car.step) & 0x7FFFF;
-    // Only a change can let a channel sleep.
-    if ((modChanged || carChanged || (written_ & (1u << ch))) && canSleep(ch)) {
-        asleep_ = static_cast<std::uint16_t>(asleep_ | (1u << ch));
-        asleepSince_[ch] = sample_ + 1;
-    }
+    clockOperator(mod, modSlot, ch < 3 ? nextEgClock_ : egClock_);
+    clockOperator(car, carSlot, egClock_);
 }
 
 // All channels in order, each one unrolled on its own.
@@ -704,7 +708,9 @@ std::int16_t Opl2::nextSample() {
     advanceClocks();
     Mix mix{lateCarriers_, 0};
     mixChannels(mix, std::make_integer_sequence<unsigned, channelCount>{});
-    written_ = 0;
+    // Every phase steps, a sleeping channel's too: it costs less than telling them apart.
+    for (unsigned s = 0; s < slotCount; ++s) phase_[s] = (phase_[s] + step_[s]) & phaseMask;
+    if (changed_) sleepWhereQuiet();
     const std::int32_t sum = mix.now;
     lateCarriers_ = mix.late;
     ++sample_;
@@ -743,6 +749,8 @@ void Opl2::generate(std::int16_t* out, std::size_t count) {
 // clock is that of its own sample, which the one before it had looked ahead to).
 void Opl2::skipSilence(std::int16_t* out, std::size_t count) {
     std::fill(out, out + count, toDacFormat(0));
+    for (unsigned s = 0; s < slotCount; ++s)
+        phase_[s] = (phase_[s] + step_[s] * static_cast<std::uint32_t>(count)) & phaseMask;
     sample_ += static_cast<std::uint32_t>(count - 1);
     lfoStale_ = true;
     advanceClocks();

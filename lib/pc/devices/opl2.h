@@ -162,16 +162,14 @@ class Opl2 {
     // One cache line per operator, with what every sample touches at the front.
     struct alignas(64) Operator {
         // Read and written by every sample.
-        std::uint32_t phase = 0; // 19-bit accumulator
-        std::uint32_t step = 0;  // the phase step with the current vibrato offset
         // Everything that attenuates the output (level, TL and key scaling, with AM the tremolo) in
         // the log-sin table's units, 8 per envelope unit, so that a sample adds it as it stands.
         std::uint16_t logAttenuation = 8 * offLevel;
         std::uint16_t waveOffset = 0;    // where the waveform starts in the table: 1024 · wave
         std::int16_t out1 = 0, out2 = 0; // last two outputs, for feedback
-        // The feedback sum is masked to 0 without feedback and shifted right by this with it.
-        std::int16_t feedbackMask = 0;
-        std::uint8_t feedbackShift = 9;
+        // The feedback sum, shifted right by 9 − feedback, is the sum times this shifted right by 9:
+        // 2^feedback, or 0 without feedback.
+        std::uint8_t feedbackFactor = 0;
         bool additive = false; // used by carriers: the channel's connection bit
         bool muted = true;     // out of the sum: fadedOut()
         // Where the envelope clock's row is read for this operator: the current phase's rate when a
@@ -242,11 +240,12 @@ class Opl2 {
     Operator& slot(unsigned slot);
     void applyToSlot(unsigned slot, std::uint8_t value, FieldSet fields);
     static void setKey(Operator& op, bool key);
-    void refresh(Operator& op, unsigned lfoGroup) const;
+    void refresh(unsigned slot);
     void settle(Operator& op, unsigned lfoGroup) const;
     static std::uint16_t logAttenuationOf(const Operator& op, unsigned tremolo);
 
     bool canSleep(unsigned channel) const;
+    void sleepWhereQuiet();
     void wake(unsigned channel);
     static EgClock egClockOf(std::uint32_t sample);
     // Where the envelope's phases end, for the envelope clock and for settle()'s look ahead.
@@ -256,8 +255,8 @@ class Opl2 {
     static void stepLevel(Operator& op, unsigned shift);
     static void takeKeyChange(Operator& op, EgClock clock);
     static void clockEnvelope(Operator& op, EgClock clock);
-    bool clockOperator(Operator& op, EgClock clock, unsigned lfoGroup);
-    void takeClock(Operator& op, EgClock clock, unsigned shift, unsigned lfoGroup);
+    void clockOperator(const Operator& op, unsigned slot, EgClock clock);
+    void takeClock(unsigned slot, EgClock clock, unsigned shift);
     void advanceClocks();
     void advanceLfos();
     void skipSilence(std::int16_t* out, std::size_t count);
@@ -275,6 +274,9 @@ class Opl2 {
 
     const Opl2Tables* tables_;
     std::array<Channel, channelCount> channels_{};
+    // The phase generators by slot, apart from the operators so that a sample steps them all at once.
+    std::array<std::uint32_t, slotCount> phase_{}; // 19-bit accumulators
+    std::array<std::uint32_t, slotCount> step_{};  // the phase steps with the current vibrato offset
     // Channels 0-2 hear their modulator one sample late, in FM and in the additive sum.
     std::array<int, 3> previousModulator_{};
     std::array<int, 3> previousModulatorSum_{};
@@ -306,9 +308,9 @@ class Opl2 {
     bool lfoStale_ = true; // the three above are to be worked out afresh at the next sample
 
     std::uint16_t asleep_ = 0; // channels not computed until a write reaches them
-    // Channels a write has reached since their last sample: whether they can sleep is looked at
-    // again then, as it is after any change of their envelopes, and only then.
-    std::uint16_t written_ = 0;
+    // Channels a write or the envelope clock has changed since the last sample was computed: only
+    // they can have come to sleep.
+    std::uint16_t changed_ = 0;
     std::array<std::uint32_t, channelCount> asleepSince_{};
 
     std::vector<PendingWrite> pending_; // in the order written
