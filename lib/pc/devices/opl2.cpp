@@ -334,7 +334,10 @@ void Opl2::applyToSlot(unsigned slotIndex, std::uint8_t value, FieldSet fields) 
         case Field::block: op.block = v; break;
         case Field::key: setKey(op, v); break;
         case Field::feedback: op.feedback = v; break;
-        case Field::connection: op.additive = v; break;
+        case Field::connection:
+            op.fmMask = v ? 0 : -1;
+            op.additiveMask = ~op.fmMask;
+            break;
         default: break; // global fields
         }
     }
@@ -357,13 +360,12 @@ void Opl2::setKey(Operator& op, bool key) {
 void Opl2::refresh(unsigned slotIndex) {
     Operator& op = slot(slotIndex);
     const unsigned lfoGroup = lfoGroupOf(slotIndex);
-    op.increment = (((static_cast<std::uint32_t>(op.fnum) << op.block) >> 1) * op.mult2) >> 1;
     step_[slotIndex] = phaseIncrement(op, lfoGroup);
     const unsigned noteBit = noteSelect_ ? (op.fnum >> 8) & 1 : (op.fnum >> 9) & 1;
     const unsigned keyScale = 2u * op.block + noteBit;
     op.keyScale = static_cast<std::uint8_t>(op.ksr ? keyScale : keyScale >> 2);
     op.sustainLevel = op.sl == 15 ? 31 : op.sl;
-    op.feedbackFactor = static_cast<std::uint8_t>(op.feedback ? 1u << op.feedback : 0);
+    op.feedbackFactor = op.feedback ? 1 << op.feedback : 0;
     const int raw = std::max(4 * tables_->keyScaleLevel[op.fnum >> 6] - 32 * (8 - op.block), 0);
     // KSL 1 is 3 dB/octave (half), 2 is 1.5 dB/octave (quarter), 3 is the full 6 dB/octave.
     static constexpr std::uint8_t kslShift[4] = {16, 1, 2, 0};
@@ -402,7 +404,7 @@ void Opl2::settle(Operator& op, unsigned lfoGroup) const {
     op.off = op.eg != EgPhase::attack && op.level == offLevel;
     // A faded operator leaves the sum on the same sample as its envelope switches off, not only at
     // the top level.
-    op.muted = fadedOut(op);
+    op.audibleMask = fadedOut(op) ? 0 : -1;
     // An envelope that is off stays off until the next key-on, a sustained one holds.
     const bool idle = !op.keyChanged && !op.phaseReset && (op.off || (op.eg == EgPhase::sustain && op.egt));
     // The conditions clockEnvelope() checks before it steps.
@@ -473,18 +475,21 @@ inline void Opl2::clockEnvelope(Operator& op, EgClock clock) {
 
 // ---- operators -----------------------------------------------------------------------------------
 
+// The phase step per sample, with the vibrato's offset to the F-number where the operator takes it.
 std::uint32_t Opl2::phaseIncrement(const Operator& op, unsigned lfoGroup) const {
-    if (!op.vib || vibratoShift_[lfoGroup] >= 8) return op.increment;
-    const int offset = ((op.fnum >> 7) & 7) >> vibratoShift_[lfoGroup];
-    const auto fnum = static_cast<std::uint32_t>(op.fnum + (vibratoDown_[lfoGroup] ? -offset : offset));
+    std::uint32_t fnum = op.fnum;
+    if (op.vib && vibratoShift_[lfoGroup] < 8) {
+        const unsigned offset = ((op.fnum >> 7) & 7) >> vibratoShift_[lfoGroup];
+        fnum = vibratoDown_[lfoGroup] ? fnum - offset : fnum + offset; // the offset is below the F-number
+    }
     return (((fnum << op.block) >> 1) * op.mult2) >> 1;
 }
 
 // At full attenuation (an envelope that is off) the magnitude is 0 and only the sign of the sine's
 // negative half survives, as −0 = −1: the same as silentOutput().
-inline int Opl2::operatorOutput(const Operator& op, unsigned phase) const {
-    const int entry = tables_->wave[op.waveOffset + (phase & 1023)];
-    const int m = tables_->expShifted[(entry + op.logAttenuation) & (Tables::expEntries - 1)];
+inline int Opl2::operatorOutput(const Opl2Tables& tables, const Operator& op, unsigned phase) {
+    const int entry = tables.wave[op.waveOffset + (phase & 1023)];
+    const int m = tables.expShifted[(entry + op.logAttenuation) & (Tables::expEntries - 1)];
     return m ^ (entry >> 31); // one's complement: the negative half never reaches −0
 }
 
@@ -671,14 +676,14 @@ inline void Opl2::clockOperator(const Operator& op, unsigned slotIndex, EgClock 
 // (late modulator, late carrier) is settled when compiling.
 template <unsigned ch>
 inline void Opl2::mixChannel(Mix& mix) {
-    if (asleep_ & (1u << ch)) return;
+    if (mix.asleep & (1u << ch)) return;
     Operator& mod = channels_[ch].mod;
     Operator& car = channels_[ch].car;
     constexpr unsigned modSlot = modulatorSlot(ch), carSlot = modSlot + 3;
     const int feedback = ((mod.out1 + mod.out2) * mod.feedbackFactor) >> 9;
     // An operator whose envelope is off still modulates with its −0 but adds nothing to the sum.
-    int modOut = operatorOutput(mod, (phase_[modSlot] >> 9) + static_cast<unsigned>(feedback));
-    int modInSum = mod.muted ? 0 : modOut;
+    int modOut = operatorOutput(mix.tables, mod, (phase_[modSlot] >> 9) + static_cast<unsigned>(feedback));
+    int modInSum = modOut & mod.audibleMask;
     mod.out2 = mod.out1;
     mod.out1 = static_cast<std::int16_t>(modOut);
     // Channels 0-2 hear their modulator one sample late, in FM and in the additive sum.
@@ -686,16 +691,16 @@ inline void Opl2::mixChannel(Mix& mix) {
         modOut = std::exchange(previousModulator_[ch], modOut);
         modInSum = std::exchange(previousModulatorSum_[ch], modInSum);
     }
-    if (!car.muted) {
-        const int out =
-            operatorOutput(car, (phase_[carSlot] >> 9) + (car.additive ? 0u : static_cast<unsigned>(modOut)));
+    if (car.audibleMask) {
+        const int out = operatorOutput(mix.tables, car,
+                                       (phase_[carSlot] >> 9) + static_cast<unsigned>(modOut & car.fmMask));
         // The carriers of channels 6-8 reach the accumulator after it has gone to the DAC.
         (ch < 6 ? mix.now : mix.late) += out;
     }
-    if (car.additive) mix.now += modInSum;
+    mix.now += modInSum & car.additiveMask;
     // The modulators of channels 0-2 take their envelope step after the clock has moved on.
-    clockOperator(mod, modSlot, ch < 3 ? nextEgClock_ : egClock_);
-    clockOperator(car, carSlot, egClock_);
+    clockOperator(mod, modSlot, ch < 3 ? mix.nextEgClock : mix.egClock);
+    clockOperator(car, carSlot, mix.egClock);
 }
 
 // All channels in order, each one unrolled on its own.
@@ -706,7 +711,7 @@ inline void Opl2::mixChannels(Mix& mix, std::integer_sequence<unsigned, ch...>) 
 
 std::int16_t Opl2::nextSample() {
     advanceClocks();
-    Mix mix{lateCarriers_, 0};
+    Mix mix{*tables_, egClock_, nextEgClock_, asleep_, lateCarriers_, 0};
     mixChannels(mix, std::make_integer_sequence<unsigned, channelCount>{});
     // Every phase steps, a sleeping channel's too: it costs less than telling them apart.
     for (unsigned s = 0; s < slotCount; ++s) phase_[s] = (phase_[s] + step_[s]) & phaseMask;

@@ -161,17 +161,19 @@ class Opl2 {
 
     // One cache line per operator, with what every sample touches at the front.
     struct alignas(64) Operator {
-        // Read and written by every sample.
+        // Read by every sample, in the forms it uses them in.
         // Everything that attenuates the output (level, TL and key scaling, with AM the tremolo) in
         // the log-sin table's units, 8 per envelope unit, so that a sample adds it as it stands.
         std::uint16_t logAttenuation = 8 * offLevel;
         std::uint16_t waveOffset = 0;    // where the waveform starts in the table: 1024 · wave
-        std::int16_t out1 = 0, out2 = 0; // last two outputs, for feedback
+        std::int16_t out1 = 0, out2 = 0; // last two outputs, for feedback (written by every sample)
         // The feedback sum, shifted right by 9 − feedback, is the sum times this shifted right by 9:
-        // 2^feedback, or 0 without feedback.
-        std::uint8_t feedbackFactor = 0;
-        bool additive = false; // used by carriers: the channel's connection bit
-        bool muted = true;     // out of the sum: fadedOut()
+        // 2^feedback, or 0 without feedback. Used by modulators.
+        std::int32_t feedbackFactor = 0;
+        // The channel's connection bit as masks of the modulator's output: all ones where it goes,
+        // into the carrier's phase (FM) or into the sum (additive). Used by carriers.
+        std::int32_t fmMask = -1, additiveMask = 0;
+        std::int32_t audibleMask = 0; // all ones while the operator reaches the sum: not fadedOut()
         // Where the envelope clock's row is read for this operator: the current phase's rate when a
         // step of the level is all a clock can do (no key change or phase reset pending, no phase
         // boundary reached), an entry past the rates when the clock has more to do, and 0, a rate that never
@@ -195,7 +197,6 @@ class Opl2 {
         bool key = false;
 
         // Derived from the fields whenever one of them changes, so that a sample only adds them up.
-        std::uint32_t increment = 0;   // phase step per sample without vibrato
         std::uint16_t attenuation = 0; // 4·TL + key-scale level, EG units
         std::uint8_t keyScale = 0;     // rate offset from block and F-number
         std::uint8_t sustainLevel = 0; // level / 16 at which the decay stops
@@ -260,16 +261,21 @@ class Opl2 {
     void advanceClocks();
     void advanceLfos();
     void skipSilence(std::int16_t* out, std::size_t count);
-    // The output accumulator of a sample, and what reaches it only after it has gone to the DAC.
+    // One sample's work: what every channel reads, copied out of the chip so that it can stay in
+    // registers while the channels write their operators, and the output accumulator with what
+    // reaches it only after it has gone to the DAC.
     struct Mix {
-        std::int32_t now = 0, late = 0;
+        const Opl2Tables& tables;
+        EgClock egClock, nextEgClock;
+        std::uint32_t asleep;
+        std::int32_t now, late;
     };
     template <unsigned channel>
     void mixChannel(Mix& mix);
     template <unsigned... channel>
     void mixChannels(Mix& mix, std::integer_sequence<unsigned, channel...>);
     std::uint32_t phaseIncrement(const Operator& op, unsigned lfoGroup) const;
-    int operatorOutput(const Operator& op, unsigned phase) const;
+    static int operatorOutput(const Opl2Tables& tables, const Operator& op, unsigned phase);
     static int silentOutput(unsigned wave, unsigned phase);
 
     const Opl2Tables* tables_;
