@@ -163,9 +163,11 @@ static_assert(decode(0x35).slots == 1u << 17 && decode(0x36).fields == 0 && deco
 static_assert(decode(0xC8).slots == ((1u << 14) | (1u << 17)) && decode(0xAB).slots == decode(0xA2).slots &&
               decode(0xBF).slots == decode(0xB1).slots && decode(0xCC).fields == 0);
 
-// The envelope clock's step shifts run by effective rate, 0-63; the entry after them is set in every
-// clock, for an operator the clock has more to do for than a step (see Operator::egIndex).
-constexpr unsigned rateCount = 64, eventIndex = rateCount;
+// The envelope clock's step shifts run by effective rate, 0-63. An effective rate is 0 or at least 4
+// (a rate of 0 holds the level, any other is 4·R plus the key scale), so entry 1, which no rate
+// uses, is set in every clock: it stands for an operator the clock has more to do for than a step
+// (see Operator::egIndex).
+constexpr unsigned rateCount = 64, eventIndex = 1;
 
 // The phase accumulator's 19 bits.
 constexpr std::uint32_t phaseMask = 0x7FFFF;
@@ -398,7 +400,7 @@ inline bool Opl2::fadedOut(const Operator& op) {
     return op.eg != EgPhase::attack && op.level >= silentLevel;
 }
 
-void Opl2::settle(Operator& op, unsigned lfoGroup) const {
+void Opl2::settle(Operator& op, unsigned lfoGroup) {
     op.levelAttenuation = static_cast<std::uint16_t>(std::min<unsigned>(op.level + op.attenuation, offLevel));
     op.logAttenuation = logAttenuationOf(op, tremolo_[lfoGroup]);
     op.off = op.eg != EgPhase::attack && op.level == offLevel;
@@ -410,9 +412,11 @@ void Opl2::settle(Operator& op, unsigned lfoGroup) const {
     // The conditions clockEnvelope() checks before it steps.
     const bool onlySteps =
         !op.keyChanged && !op.phaseReset && !fadedOut(op) && !attackDone(op) && !decayDone(op);
-    op.egIndex = static_cast<std::uint8_t>(idle        ? 0
-                                           : onlySteps ? op.rate[static_cast<unsigned>(op.eg)]
-                                                       : eventIndex);
+    const auto egIndex = static_cast<std::uint8_t>(idle        ? 0
+                                                   : onlySteps ? op.rate[static_cast<unsigned>(op.eg)]
+                                                               : eventIndex);
+    if (egIndex != op.egIndex) clockedRatesStale_ = true;
+    op.egIndex = egIndex;
 }
 
 std::uint16_t Opl2::logAttenuationOf(const Operator& op, unsigned tremolo) {
@@ -569,19 +573,39 @@ constexpr unsigned egClockRow(unsigned z, bool tick, unsigned spread) {
     return 8 * z + 4 * tick + spread;
 }
 
+constexpr unsigned egClockRows = egClockRow(13, true, 3) + 1;
+
 constexpr auto egStepShifts = [] {
-    std::array<std::array<std::uint8_t, rateCount + 1>, egClockRow(13, true, 3) + 1> table{};
+    std::array<std::array<std::uint8_t, rateCount>, egClockRows> table{};
     for (unsigned z = 0; z <= 13; ++z)
         for (const bool tick : {false, true})
             for (unsigned spread = 0; spread < 4; ++spread) {
                 auto& row = table[egClockRow(z, tick, spread)];
                 for (unsigned rate = 0; rate < rateCount; ++rate)
                     row[rate] = static_cast<std::uint8_t>(stepShiftOf(z, tick, spread, rate));
-                row[eventIndex] = 1; // any value but 0: the clock looks closer
+                // Any value but 0: the clock looks closer.
+                row[eventIndex] = 1;
             }
     return table;
 }();
-static_assert(egStepShifts[egClockRow(0, false, 0)][0] == 0, "rate 0 never steps");
+
+// Each row as a set: bit r for an entry r that is not 0.
+constexpr auto egStepping = [] {
+    std::array<std::uint64_t, egClockRows> sets{};
+    for (unsigned row = 0; row < egClockRows; ++row)
+        for (unsigned rate = 0; rate < rateCount; ++rate)
+            if (egStepShifts[row][rate]) sets[row] |= std::uint64_t{1} << rate;
+    return sets;
+}();
+
+static_assert(
+    [] {
+        for (const auto& row : egStepShifts)
+            if (row[0] != 0 || row[2] != 0 || row[3] != 0 || stepShiftOf(1, true, 0, eventIndex) != 0)
+                return false;
+        return true;
+    }(),
+    "rate 0 never steps, and neither would the rates 1-3 that do not occur");
 
 } // namespace
 
@@ -592,7 +616,8 @@ Opl2::EgClock Opl2::egClockOf(std::uint32_t sample) {
     const bool tick = sample & 1;
     const unsigned spread = ((phase2 & 1) << 1) | (phase2 >> 1);
     const unsigned z = tick && tickIndex != 0 && (t & 0x1FFF) != 0 ? 1 + std::countr_zero(t) : 0;
-    return EgClock{egStepShifts[egClockRow(z, tick, spread)].data()};
+    const unsigned row = egClockRow(z, tick, spread);
+    return EgClock{egStepShifts[row].data(), egStepping[row]};
 }
 
 // The clocks shared by all operators: the envelope clock and the two LFOs, for the sample to come.
@@ -649,8 +674,25 @@ void Opl2::advanceLfos() {
             if (const Operator& op = slot(s); op.vib) step_[s] = phaseIncrement(op, lfoGroupOf(s));
 }
 
-// The envelope clock at the end of a sample, before the phase steps. Most clocks leave an operator
-// alone, so the look at its row is all that is done in line.
+// The rates the operators are at, as the envelope clocks find them (Operator::egIndex).
+void Opl2::gatherClockedRates() {
+    clockedRates_ = {};
+    for (unsigned s = 0; s < slotCount; ++s)
+        clockedRates_[s < 3 ? 1 : 0] |= std::uint64_t{1} << slot(s).egIndex;
+    clockedRatesStale_ = false;
+}
+
+// The envelope clock at the end of a sample, before the phases step, for every operator. The
+// modulators of channels 0-2 take their envelope step after the clock has moved on.
+void Opl2::clockEnvelopes() {
+    for (unsigned ch = 0; ch < channelCount; ++ch) {
+        const unsigned mod = modulatorSlot(ch);
+        clockOperator(channels_[ch].mod, mod, ch < 3 ? nextEgClock_ : egClock_);
+        clockOperator(channels_[ch].car, mod + 3, egClock_);
+    }
+}
+
+// Most clocks leave an operator alone, so the look at its row is all that is done in line.
 inline void Opl2::clockOperator(const Operator& op, unsigned slotIndex, EgClock clock) {
     if (const unsigned shift = clock.stepShift[op.egIndex]) [[unlikely]]
         takeClock(slotIndex, clock, shift);
@@ -699,8 +741,6 @@ inline void Opl2::mixChannel(Mix& mix) {
     }
     mix.now += modInSum & car.additiveMask;
     // The modulators of channels 0-2 take their envelope step after the clock has moved on.
-    clockOperator(mod, modSlot, ch < 3 ? mix.nextEgClock : mix.egClock);
-    clockOperator(car, carSlot, mix.egClock);
 }
 
 // All channels in order, each one unrolled on its own.
@@ -711,8 +751,11 @@ inline void Opl2::mixChannels(Mix& mix, std::integer_sequence<unsigned, ch...>) 
 
 std::int16_t Opl2::nextSample() {
     advanceClocks();
-    Mix mix{*tables_, egClock_, nextEgClock_, asleep_, lateCarriers_, 0};
+    Mix mix{*tables_, asleep_, lateCarriers_, 0};
     mixChannels(mix, std::make_integer_sequence<unsigned, channelCount>{});
+    // Most clocks step none of the rates the operators are at.
+    if (clockedRatesStale_) gatherClockedRates();
+    if ((egClock_.stepping & clockedRates_[0]) | (nextEgClock_.stepping & clockedRates_[1])) clockEnvelopes();
     // Every phase steps, a sleeping channel's too: it costs less than telling them apart.
     for (unsigned s = 0; s < slotCount; ++s) phase_[s] = (phase_[s] + step_[s]) & phaseMask;
     if (changed_) sleepWhereQuiet();

@@ -223,7 +223,8 @@ class Opl2 {
     // clock (Operator::egIndex). There are only so many different clocks, so each one is a row of a
     // table worked out when compiling (see egClockOf()).
     struct EgClock {
-        const std::uint8_t* stepShift = nullptr; // 65 entries
+        const std::uint8_t* stepShift = nullptr; // 64 entries
+        std::uint64_t stepping = 0;              // bit r set where stepShift[r] is not 0
     };
 
     // A write, or the part of one, that reaches its slot from the sample `frame` on.
@@ -242,7 +243,7 @@ class Opl2 {
     void applyToSlot(unsigned slot, std::uint8_t value, FieldSet fields);
     static void setKey(Operator& op, bool key);
     void refresh(unsigned slot);
-    void settle(Operator& op, unsigned lfoGroup) const;
+    void settle(Operator& op, unsigned lfoGroup);
     static std::uint16_t logAttenuationOf(const Operator& op, unsigned tremolo);
 
     bool canSleep(unsigned channel) const;
@@ -256,6 +257,8 @@ class Opl2 {
     static void stepLevel(Operator& op, unsigned shift);
     static void takeKeyChange(Operator& op, EgClock clock);
     static void clockEnvelope(Operator& op, EgClock clock);
+    void gatherClockedRates();
+    void clockEnvelopes();
     void clockOperator(const Operator& op, unsigned slot, EgClock clock);
     void takeClock(unsigned slot, EgClock clock, unsigned shift);
     void advanceClocks();
@@ -266,7 +269,6 @@ class Opl2 {
     // reaches it only after it has gone to the DAC.
     struct Mix {
         const Opl2Tables& tables;
-        EgClock egClock, nextEgClock;
         std::uint32_t asleep;
         std::int32_t now, late;
     };
@@ -304,6 +306,10 @@ class Opl2 {
     // The modulators of channels 0-2 are computed last in a sample, after the envelope clock has
     // moved on: their envelopes step with the clock of the sample to come (nextEgClock_).
     EgClock nextEgClock_{};
+    // The operators' egIndex values as sets, one bit each, of those that take egClock_ and of those
+    // that take nextEgClock_: a clock that steps none of them is not looked at further.
+    std::array<std::uint64_t, 2> clockedRates_{};
+    bool clockedRatesStale_ = true;
     // The LFOs as the three groups of slots see them (lfoGroupOf()): slots 3-11; 12-17, which take BD
     // depth changes a sample early; 0-2, which also take each new LFO value a sample early.
     static constexpr unsigned lfoGroups = 3;
