@@ -163,11 +163,17 @@ static_assert(decode(0x35).slots == 1u << 17 && decode(0x36).fields == 0 && deco
 static_assert(decode(0xC8).slots == ((1u << 14) | (1u << 17)) && decode(0xAB).slots == decode(0xA2).slots &&
               decode(0xBF).slots == decode(0xB1).slots && decode(0xCC).fields == 0);
 
-// The envelope clock's step shifts run by effective rate, 0-63. An effective rate is 0 or at least 4
-// (a rate of 0 holds the level, any other is 4·R plus the key scale), so entry 1, which no rate
-// uses, is set in every clock: it stands for an operator the clock has more to do for than a step
-// (see Operator::egIndex).
+// The effective rate of an envelope phase whose rate register is r: 0 holds the level, any other
+// rate gives 4·r plus the key scale, at most 63.
+constexpr unsigned effectiveRate(unsigned r, unsigned keyScale) {
+    return r ? std::min(4 * r + keyScale, 63u) : 0;
+}
+
+// The envelope clock's step shifts run by effective rate, 0-63. An effective rate is 0 or at least 4,
+// so entry 1, which no rate uses, is set in every clock: it stands for an operator the clock has more
+// to do for than a step (see Operator::egIndex).
 constexpr unsigned rateCount = 64, eventIndex = 1;
+static_assert(effectiveRate(63, 15) < rateCount && effectiveRate(1, 0) > eventIndex);
 
 // The phase accumulator's 19 bits.
 constexpr std::uint32_t phaseMask = 0x7FFFF;
@@ -373,7 +379,7 @@ void Opl2::refresh(unsigned slotIndex) {
     static constexpr std::uint8_t kslShift[4] = {16, 1, 2, 0};
     op.attenuation = static_cast<std::uint16_t>(4 * op.tl + (raw >> kslShift[op.ksl]));
     const auto effective = [&op](unsigned r) {
-        return static_cast<std::uint8_t>(r ? std::min(4 * r + op.keyScale, 63u) : 0);
+        return static_cast<std::uint8_t>(effectiveRate(r, op.keyScale));
     };
     // A running attack at the top rate holds its level; the jump happens at the key-on only.
     op.instantAttack = op.ar != 0 && 4 * op.ar + op.keyScale >= 60;
@@ -505,9 +511,10 @@ int Opl2::silentOutput(unsigned wave, unsigned phase) {
 // ---- sleeping channels ---------------------------------------------------------------------------
 
 // A channel whose operators are both off and whose phases advance at a fixed rate does nothing
-// audible until a register write reaches it; it is not computed meanwhile. Its phases and the last
-// outputs of its modulator (only their signs survive at full attenuation) are brought up to date
-// when it wakes. Feedback on a sine modulator feeds those signs back, so such a channel stays awake.
+// audible until a register write reaches it; it is not computed meanwhile, but for its phases. The
+// last outputs of its modulator (only their signs survive at full attenuation) are worked out from
+// them when it wakes. Feedback on a sine modulator feeds those signs back, so such a channel stays
+// awake.
 // (A pending key change would also keep it awake, but the envelope clock has always just taken it.)
 bool Opl2::canSleep(unsigned ch) const {
     const Operator& mod = channels_[ch].mod;
@@ -516,7 +523,8 @@ bool Opl2::canSleep(unsigned ch) const {
            (mod.feedback == 0 || mod.waveOffset != 0);
 }
 
-// Only a change can let a channel sleep: its channels are looked at when the sample has been computed.
+// Only a write or the envelope clock can let a channel sleep: the channels they have reached
+// (changed_) are looked at once the sample is computed.
 void Opl2::sleepWhereQuiet() {
     for (std::uint16_t rest = changed_; rest; rest &= rest - 1) {
         const auto ch = static_cast<unsigned>(std::countr_zero(rest));
@@ -532,7 +540,7 @@ void Opl2::wake(unsigned ch) {
     asleep_ = static_cast<std::uint16_t>(asleep_ & ~(1u << ch));
     const std::uint32_t elapsed = sample_ - asleepSince_[ch];
     if (elapsed == 0) return;
-    // The phases have gone on; the modulator's output `ago` samples back, at full attenuation.
+    // The modulator's output `ago` samples back, at full attenuation, from the phase it had then.
     Operator& mod = channels_[ch].mod;
     const unsigned modSlot = modulatorSlot(ch);
     const auto silentBefore = [&](std::uint32_t ago) {
@@ -583,8 +591,7 @@ constexpr auto egStepShifts = [] {
                 auto& row = table[egClockRow(z, tick, spread)];
                 for (unsigned rate = 0; rate < rateCount; ++rate)
                     row[rate] = static_cast<std::uint8_t>(stepShiftOf(z, tick, spread, rate));
-                // Any value but 0: the clock looks closer.
-                row[eventIndex] = 1;
+                row[eventIndex] = 1; // any value but 0: the clock looks closer
             }
     return table;
 }();
@@ -598,14 +605,9 @@ constexpr auto egStepping = [] {
     return sets;
 }();
 
-static_assert(
-    [] {
-        for (const auto& row : egStepShifts)
-            if (row[0] != 0 || row[2] != 0 || row[3] != 0 || stepShiftOf(1, true, 0, eventIndex) != 0)
-                return false;
-        return true;
-    }(),
-    "rate 0 never steps, and neither would the rates 1-3 that do not occur");
+static_assert(std::all_of(egStepShifts.begin(), egStepShifts.end(),
+                          [](const auto& row) { return row[0] == 0; }),
+              "rate 0 never steps: the entry of an operator the clock has nothing to do for");
 
 } // namespace
 
@@ -698,6 +700,8 @@ inline void Opl2::clockOperator(const Operator& op, unsigned slotIndex, EgClock 
         takeClock(slotIndex, clock, shift);
 }
 
+// An envelope clock that has something for the operator: a step of its level (`shift`, from its
+// row), or whatever clockEnvelope() finds to do.
 [[gnu::noinline]] void Opl2::takeClock(unsigned slotIndex, EgClock clock, unsigned shift) {
     Operator& op = slot(slotIndex);
     changed_ = static_cast<std::uint16_t>(changed_ | (1u << channelOfSlot(slotIndex)));
@@ -713,8 +717,8 @@ inline void Opl2::clockOperator(const Operator& op, unsigned slotIndex, EgClock 
     settle(op, lfoGroupOf(slotIndex));
 }
 
-// One channel's part of a sample: its modulator, its carrier, then both operators' steps. The channel
-// number is a template argument so that the operators sit at fixed places and the channel's timing
+// One channel's part of a sample: its modulator, then its carrier. The channel number is a template
+// argument so that the operators sit at fixed places and the channel's timing
 // (late modulator, late carrier) is settled when compiling.
 template <unsigned ch>
 inline void Opl2::mixChannel(Mix& mix) {
@@ -740,7 +744,6 @@ inline void Opl2::mixChannel(Mix& mix) {
         (ch < 6 ? mix.now : mix.late) += out;
     }
     mix.now += modInSum & car.additiveMask;
-    // The modulators of channels 0-2 take their envelope step after the clock has moved on.
 }
 
 // All channels in order, each one unrolled on its own.

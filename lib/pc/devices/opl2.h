@@ -170,15 +170,17 @@ class Opl2 {
         // The feedback sum, shifted right by 9 − feedback, is the sum times this shifted right by 9:
         // 2^feedback, or 0 without feedback. Used by modulators.
         std::int32_t feedbackFactor = 0;
-        // The channel's connection bit as masks of the modulator's output: all ones where it goes,
-        // into the carrier's phase (FM) or into the sum (additive). Used by carriers.
+        // The channel's connection bit as two masks for the modulator's output: fmMask is all ones in
+        // FM, where it goes into the carrier's phase, additiveMask in additive connection, where it
+        // goes into the sum. Used by carriers.
         std::int32_t fmMask = -1, additiveMask = 0;
         std::int32_t audibleMask = 0; // all ones while the operator reaches the sum: not fadedOut()
         // Where the envelope clock's row is read for this operator: the current phase's rate when a
         // step of the level is all a clock can do (no key change or phase reset pending, no phase
-        // boundary reached), an entry past the rates when the clock has more to do, and 0, a rate that never
-        // steps, when it has nothing to do (an envelope off, or held in sustain). Most clocks of a
-        // decay or release take no step at all, and one look at the row then leaves the operator be.
+        // boundary reached), 0, a rate that never steps, when it has nothing to do (an envelope off,
+        // or held in sustain), and an entry that no rate uses, set in every row, when it has more to
+        // do. Most clocks of a decay or release take no step at all, and one look at the row then
+        // leaves the operator be.
         std::uint8_t egIndex = 0;
 
         // Summaries of the envelope and key state, brought up to date by settle() whenever their
@@ -219,9 +221,9 @@ class Opl2 {
     };
 
     // The envelope generator's shared clock for one sample: the step it gives each effective rate
-    // (4·R + key scale, 0-63), 0 for none, else log2(step) + 1, and after them an entry set in every
-    // clock (Operator::egIndex). There are only so many different clocks, so each one is a row of a
-    // table worked out when compiling (see egClockOf()).
+    // (4·R + key scale, 0-63), 0 for none, else log2(step) + 1, with an entry that no rate uses set
+    // (Operator::egIndex). There are only so many different clocks, so each one is a row of a table
+    // worked out when compiling (see egClockOf()).
     struct EgClock {
         const std::uint8_t* stepShift = nullptr; // 64 entries
         std::uint64_t stepping = 0;              // bit r set where stepShift[r] is not 0
