@@ -547,8 +547,9 @@ void Opl2::wake(unsigned ch) {
         const std::uint32_t phase = (phase_[modSlot] - ago * step_[modSlot]) & phaseMask;
         return static_cast<std::int16_t>(silentOutput(mod.waveOffset >> 10, phase >> 9));
     };
-    mod.out2 = elapsed >= 2 ? silentBefore(2) : mod.out1;
+    const std::int16_t out2 = elapsed >= 2 ? silentBefore(2) : mod.out1;
     mod.out1 = silentBefore(1);
+    mod.feedbackSum = static_cast<std::int16_t>(mod.out1 + out2);
     if (ch < 3) {
         previousModulator_[ch] = mod.out1;
         previousModulatorSum_[ch] = 0;
@@ -726,11 +727,11 @@ inline void Opl2::mixChannel(Mix& mix) {
     Operator& mod = channels_[ch].mod;
     Operator& car = channels_[ch].car;
     constexpr unsigned modSlot = modulatorSlot(ch), carSlot = modSlot + 3;
-    const int feedback = ((mod.out1 + mod.out2) * mod.feedbackFactor) >> 9;
+    const int feedback = (mod.feedbackSum * mod.feedbackFactor) >> 9;
     // An operator whose envelope is off still modulates with its −0 but adds nothing to the sum.
     int modOut = operatorOutput(mix.tables, mod, (phase_[modSlot] >> 9) + static_cast<unsigned>(feedback));
     int modInSum = modOut & mod.audibleMask;
-    mod.out2 = mod.out1;
+    mod.feedbackSum = static_cast<std::int16_t>(modOut + mod.out1);
     mod.out1 = static_cast<std::int16_t>(modOut);
     // Channels 0-2 hear their modulator one sample late, in FM and in the additive sum.
     if constexpr (ch < 3) {

@@ -165,8 +165,9 @@ class Opl2 {
         // Everything that attenuates the output (level, TL and key scaling, with AM the tremolo) in
         // the log-sin table's units, 8 per envelope unit, so that a sample adds it as it stands.
         std::uint16_t logAttenuation = 8 * offLevel;
-        std::uint16_t waveOffset = 0;    // where the waveform starts in the table: 1024 · wave
-        std::int16_t out1 = 0, out2 = 0; // last two outputs, for feedback (written by every sample)
+        std::uint16_t waveOffset = 0; // where the waveform starts in the table: 1024 · wave
+        // The last output, and the last two added up for feedback; written by every sample.
+        std::int16_t out1 = 0, feedbackSum = 0;
         // The feedback sum, shifted right by 9 − feedback, is the sum times this shifted right by 9:
         // 2^feedback, or 0 without feedback. Used by modulators.
         std::int32_t feedbackFactor = 0;
