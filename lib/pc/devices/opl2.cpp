@@ -685,26 +685,28 @@ void Opl2::gatherClockedRates() {
     clockedRatesStale_ = false;
 }
 
-// The envelope clock at the end of a sample, before the phases step, for every operator. The
-// modulators of channels 0-2 take their envelope step after the clock has moved on.
-void Opl2::clockEnvelopes() {
-    for (unsigned ch = 0; ch < channelCount; ++ch) {
-        const unsigned mod = modulatorSlot(ch);
-        clockOperator(channels_[ch].mod, mod, ch < 3 ? nextEgClock_ : egClock_);
-        clockOperator(channels_[ch].car, mod + 3, egClock_);
-    }
+// The envelope clock at the end of a sample, before the phases step, for every operator, each one
+// unrolled on its own as in mixChannels(). The modulators of channels 0-2 take their envelope step
+// after the clock has moved on.
+template <unsigned... ch>
+void Opl2::clockEnvelopes(std::integer_sequence<unsigned, ch...>) {
+    ((clockOperator<modulatorSlot(ch)>(ch < 3 ? nextEgClock_ : egClock_),
+      clockOperator<modulatorSlot(ch) + 3>(egClock_)),
+     ...);
 }
 
 // Most clocks leave an operator alone, so the look at its row is all that is done in line.
-inline void Opl2::clockOperator(const Operator& op, unsigned slotIndex, EgClock clock) {
+template <unsigned slotIndex>
+inline void Opl2::clockOperator(const EgClock& clock) {
+    Operator& op = slot(slotIndex);
     if (const unsigned shift = clock.stepShift[op.egIndex]) [[unlikely]]
-        takeClock(slotIndex, clock, shift);
+        takeClock(op, slotIndex, clock, shift);
 }
 
 // An envelope clock that has something for the operator: a step of its level (`shift`, from its
 // row), or whatever clockEnvelope() finds to do.
-[[gnu::noinline]] void Opl2::takeClock(unsigned slotIndex, EgClock clock, unsigned shift) {
-    Operator& op = slot(slotIndex);
+[[gnu::noinline]] void Opl2::takeClock(Operator& op, unsigned slotIndex, const EgClock& clock,
+                                       unsigned shift) {
     changed_ = static_cast<std::uint16_t>(changed_ | (1u << channelOfSlot(slotIndex)));
     if (op.egIndex == eventIndex) {
         clockEnvelope(op, clock);
@@ -759,7 +761,8 @@ std::int16_t Opl2::nextSample() {
     mixChannels(mix, std::make_integer_sequence<unsigned, channelCount>{});
     // Most clocks step none of the rates the operators are at.
     if (clockedRatesStale_) gatherClockedRates();
-    if ((egClock_.stepping & clockedRates_[0]) | (nextEgClock_.stepping & clockedRates_[1])) clockEnvelopes();
+    if ((egClock_.stepping & clockedRates_[0]) | (nextEgClock_.stepping & clockedRates_[1]))
+        clockEnvelopes(std::make_integer_sequence<unsigned, channelCount>{});
     // Every phase steps, a sleeping channel's too: it costs less than telling them apart.
     for (unsigned s = 0; s < slotCount; ++s) phase_[s] = (phase_[s] + step_[s]) & phaseMask;
     if (changed_) sleepWhereQuiet();

@@ -261,9 +261,11 @@ class Opl2 {
     static void takeKeyChange(Operator& op, EgClock clock);
     static void clockEnvelope(Operator& op, EgClock clock);
     void gatherClockedRates();
-    void clockEnvelopes();
-    void clockOperator(const Operator& op, unsigned slot, EgClock clock);
-    void takeClock(unsigned slot, EgClock clock, unsigned shift);
+    template <unsigned... channel>
+    void clockEnvelopes(std::integer_sequence<unsigned, channel...>);
+    template <unsigned slot>
+    void clockOperator(const EgClock& clock);
+    void takeClock(Operator& op, unsigned slot, const EgClock& clock, unsigned shift);
     void advanceClocks();
     void advanceLfos();
     void skipSilence(std::int16_t* out, std::size_t count);
