@@ -326,8 +326,8 @@ class Opl2 {
 
     std::uint16_t asleep_ = 0; // channels not computed until a write reaches them
     // Channels a write or the envelope clock has changed since the last sample was computed: only
-    // they can have come to sleep.
-    std::uint16_t changed_ = 0;
+    // they can have come to sleep. After reset every channel may sleep once the first sample is done.
+    std::uint16_t changed_ = (1u << channelCount) - 1;
     std::array<std::uint32_t, channelCount> asleepSince_{};
 
     std::vector<PendingWrite> pending_; // in the order written
