@@ -1,3 +1,5 @@
+// The YM3812 at work: its ROM tables derived, register writes decoded and timed to the slots that
+// read them, the envelope and phase generators and the LFOs, and each sample's operators summed.
 #include "pc/devices/opl2.h"
 
 #include <algorithm>
@@ -511,11 +513,11 @@ int Opl2::silentOutput(unsigned wave, unsigned phase) {
 // ---- sleeping channels ---------------------------------------------------------------------------
 
 // A channel whose operators are both off and whose phases advance at a fixed rate does nothing
-// audible until a register write reaches it; it is not computed meanwhile, but for its phases. The
+// audible until a register write reaches it; nothing of it but its phases is computed meanwhile. The
 // last outputs of its modulator (only their signs survive at full attenuation) are worked out from
-// them when it wakes. Feedback on a sine modulator feeds those signs back, so such a channel stays
-// awake.
-// (A pending key change would also keep it awake, but the envelope clock has always just taken it.)
+// the phases when it wakes. Feedback on a sine modulator feeds those signs back, so such a channel
+// stays awake. (A pending key change would also keep it awake, but the envelope clock has always just
+// taken it.)
 bool Opl2::canSleep(unsigned ch) const {
     const Operator& mod = channels_[ch].mod;
     const Operator& car = channels_[ch].car;

@@ -314,7 +314,7 @@ class Opl2 {
     // The operators' egIndex values as sets, one bit each, of those that take egClock_ and of those
     // that take nextEgClock_: a clock that steps none of them is not looked at further.
     std::array<std::uint64_t, 2> clockedRates_{};
-    bool clockedRatesStale_ = true;
+    bool clockedRatesStale_ = true; // an egIndex has changed since they were gathered
     // The LFOs as the three groups of slots see them (lfoGroupOf()): slots 3-11; 12-17, which take BD
     // depth changes a sample early; 0-2, which also take each new LFO value a sample early.
     static constexpr unsigned lfoGroups = 3;
