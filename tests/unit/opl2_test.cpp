@@ -308,7 +308,8 @@ TEST(Opl2Script, RenderAppliesWritesBeforeTheirSample) {
 TEST(Opl2Silence, ASilentStretchMadeInOneGoLeavesTheClocksAsSampleBySample) {
     std::vector<Write> note = sineNote(0x2AE, 4);
     note.insert(note.begin(), {{0xBD, 0xC0}, {0x23, 0xE1}, {0x83, 0x0F}}); // deep tremolo and vibrato
-    const std::vector<Write> keyOff = {{0xB0, 0x0A}};
+    // The key-off also takes the carrier's vibrato away: a channel with vibrato never sleeps.
+    const std::vector<Write> keyOff = {{0x23, 0x21}, {0xB0, 0x0A}};
     const std::vector<Write> again = {{0x20, 0xE1}, {0x40, 0x10}, {0xC0, 0x0E}, {0xB0, 0x2A}, {0xA1, 0x41},
                                       {0x24, 0xC1}, {0x44, 0x00}, {0x64, 0xF2}, {0x84, 0x05}, {0xB1, 0x35}};
     // Silences of lengths that end at every phase of the envelope clock and the two LFOs.

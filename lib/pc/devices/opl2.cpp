@@ -1,3 +1,5 @@
+// The YM3812 at work: its ROM tables derived, register writes decoded and timed to the slots that
+// read them, the envelope and phase generators and the LFOs, and each sample's operators summed.
 #include "pc/devices/opl2.h"
 
 #include <algorithm>
@@ -20,18 +22,23 @@ struct Opl2Tables {
     // Key-scale level by the top four F-number bits, in 0.75 dB units at block 8.
     std::array<std::uint8_t, 16> keyScaleLevel{};
     // The four waveforms one after another, 1024 entries each by 10-bit phase: the log-sin value,
-    // bit 15 set in the negative half, and a value beyond any audible attenuation where the
-    // waveform is muted.
-    std::array<std::uint16_t, 4 * 1024> wave{};
+    // bit 15 set (a negative entry) in the negative half, and a value beyond any audible attenuation
+    // where the waveform is muted.
+    std::array<std::int16_t, 4 * 1024> wave{};
     // A total attenuation of 511 EG units or more leaves nothing of the mantissa (it is shifted down
     // by 15 octaves or more), so operatorOutput() does not clamp it: the envelope's part is kept at
     // 511 at most, the tremolo adds up to 26 on top.
     static constexpr unsigned maxAttenuation = 511 + 26;
-    // Far enough for the exponent to shift every mantissa out (12 octaves down), yet small enough
-    // that even at the largest attenuation the shift stays below 32.
+    // Far enough for the exponent to shift every mantissa out (12 octaves down).
     static constexpr std::uint16_t muted = 0x0F00;
-    static_assert(((muted + 8 * maxAttenuation) >> 8) < 32 && (muted >> 8) >= 12);
+    static_assert((muted >> 8) >= 12);
     static constexpr std::uint16_t negative = 0x8000;
+    // The exponent ROM and the shifter after it in one: expDouble[e mod 256] >> ⌊e / 256⌋ for every
+    // log value e = waveform entry + 8 · attenuation that an operator can reach. A power of two long,
+    // so that a mask keeps the index in the table and drops a negative entry's sign with it.
+    static constexpr unsigned expEntries = 8192;
+    static_assert(muted + 8 * maxAttenuation < expEntries && negative >= expEntries);
+    std::array<std::uint16_t, expEntries> expShifted{};
 };
 
 namespace {
@@ -54,12 +61,16 @@ Tables buildTables() {
     for (unsigned phase = 0; phase < 1024; ++phase) {
         const bool secondHalf = phase & 512, fallingQuarter = phase & 256;
         const std::uint16_t mirrored = t.logSin[fallingQuarter ? 255 - (phase & 255) : phase & 255];
-        const auto wave = [&t, phase](unsigned w) -> std::uint16_t& { return t.wave[1024 * w + phase]; };
-        wave(0) = static_cast<std::uint16_t>(mirrored | (secondHalf ? Tables::negative : 0));
-        wave(1) = secondHalf ? Tables::muted : mirrored;                  // half sine
-        wave(2) = mirrored;                                               // absolute sine
-        wave(3) = fallingQuarter ? Tables::muted : t.logSin[phase & 255]; // rising quarters
+        const auto set = [&t, phase](unsigned w, unsigned entry) {
+            t.wave[1024 * w + phase] = static_cast<std::int16_t>(entry);
+        };
+        set(0, mirrored | (secondHalf ? Tables::negative : 0));
+        set(1, secondHalf ? Tables::muted : mirrored);                  // half sine
+        set(2, mirrored);                                               // absolute sine
+        set(3, fallingQuarter ? Tables::muted : t.logSin[phase & 255]); // rising quarters
     }
+    for (unsigned e = 0; e < Tables::expEntries; ++e)
+        t.expShifted[e] = static_cast<std::uint16_t>(t.expDouble[e & 255] >> (e >> 8));
     // 6 dB per octave of F-number (8 steps of 0.75 dB), the lowest octave 24 dB below the top,
     // rounded up to the next step; the lowest sixteenth has none.
     for (int i = 1; i < 16; ++i)
@@ -153,6 +164,21 @@ static_assert(decode(0xBD).fields == (bit(Field::amDepth) | bit(Field::vibDepth)
 static_assert(decode(0x35).slots == 1u << 17 && decode(0x36).fields == 0 && decode(0xF5).slots == 1u << 17);
 static_assert(decode(0xC8).slots == ((1u << 14) | (1u << 17)) && decode(0xAB).slots == decode(0xA2).slots &&
               decode(0xBF).slots == decode(0xB1).slots && decode(0xCC).fields == 0);
+
+// The effective rate of an envelope phase whose rate register is r: 0 holds the level, any other
+// rate gives 4·r plus the key scale, at most 63.
+constexpr unsigned effectiveRate(unsigned r, unsigned keyScale) {
+    return r ? std::min(4 * r + keyScale, 63u) : 0;
+}
+
+// The envelope clock's step shifts run by effective rate, 0-63. An effective rate is 0 or at least 4,
+// so entry 1, which no rate uses, is set in every clock: it stands for an operator the clock has more
+// to do for than a step (see Operator::egIndex).
+constexpr unsigned rateCount = 64, eventIndex = 1;
+static_assert(effectiveRate(63, 15) < rateCount && effectiveRate(1, 0) > eventIndex);
+
+// The phase accumulator's 19 bits.
+constexpr std::uint32_t phaseMask = 0x7FFFF;
 
 // After reset the LFO counter runs this many samples ahead of the envelope clock (measured on the die).
 constexpr std::uint32_t lfoLead = 10;
@@ -267,7 +293,7 @@ void Opl2::applyGlobal(std::uint8_t value, FieldSet fields) {
             break;
         case Field::noteSelect:
             noteSelect_ = v;
-            for (unsigned s = 0; s < slotCount; ++s) refresh(slot(s), lfoGroupOf(s));
+            for (unsigned s = 0; s < slotCount; ++s) refresh(s);
             break;
         case Field::amDepth:
             depth_[0].tremolo = v;
@@ -289,7 +315,9 @@ Opl2::Operator& Opl2::slot(unsigned slot) {
 }
 
 void Opl2::applyToSlot(unsigned slotIndex, std::uint8_t value, FieldSet fields) {
-    wake(channelOfSlot(slotIndex));
+    const unsigned channel = channelOfSlot(slotIndex);
+    wake(channel);
+    changed_ = static_cast<std::uint16_t>(changed_ | (1u << channel));
     Operator& op = slot(slotIndex);
     // The F-number's low bits come from A0-A8, the rest from B0-B8.
     constexpr unsigned fnumLowBits = fieldOf(Field::fnumLow).width, fnumLowMask = (1u << fnumLowBits) - 1;
@@ -316,11 +344,14 @@ void Opl2::applyToSlot(unsigned slotIndex, std::uint8_t value, FieldSet fields) 
         case Field::block: op.block = v; break;
         case Field::key: setKey(op, v); break;
         case Field::feedback: op.feedback = v; break;
-        case Field::connection: op.additive = v; break;
+        case Field::connection:
+            op.fmMask = v ? 0 : -1;
+            op.additiveMask = ~op.fmMask;
+            break;
         default: break; // global fields
         }
     }
-    refresh(op, lfoGroupOf(slotIndex));
+    refresh(slotIndex);
 }
 
 void Opl2::setKey(Operator& op, bool key) {
@@ -336,22 +367,21 @@ void Opl2::setKey(Operator& op, bool key) {
     op.key = key;
 }
 
-void Opl2::refresh(Operator& op, unsigned lfoGroup) const {
-    op.increment = (((static_cast<std::uint32_t>(op.fnum) << op.block) >> 1) * op.mult2) >> 1;
-    op.step = phaseIncrement(op, lfoGroup);
+void Opl2::refresh(unsigned slotIndex) {
+    Operator& op = slot(slotIndex);
+    const unsigned lfoGroup = lfoGroupOf(slotIndex);
+    step_[slotIndex] = phaseIncrement(op, lfoGroup);
     const unsigned noteBit = noteSelect_ ? (op.fnum >> 8) & 1 : (op.fnum >> 9) & 1;
     const unsigned keyScale = 2u * op.block + noteBit;
     op.keyScale = static_cast<std::uint8_t>(op.ksr ? keyScale : keyScale >> 2);
     op.sustainLevel = op.sl == 15 ? 31 : op.sl;
-    op.tremoloMask = op.am ? 0xFF : 0;
-    op.feedbackShift = static_cast<std::uint8_t>(9 - op.feedback);
-    op.feedbackMask = op.feedback ? -1 : 0;
+    op.feedbackFactor = op.feedback ? 1 << op.feedback : 0;
     const int raw = std::max(4 * tables_->keyScaleLevel[op.fnum >> 6] - 32 * (8 - op.block), 0);
     // KSL 1 is 3 dB/octave (half), 2 is 1.5 dB/octave (quarter), 3 is the full 6 dB/octave.
     static constexpr std::uint8_t kslShift[4] = {16, 1, 2, 0};
     op.attenuation = static_cast<std::uint16_t>(4 * op.tl + (raw >> kslShift[op.ksl]));
     const auto effective = [&op](unsigned r) {
-        return static_cast<std::uint8_t>(r ? std::min(4 * r + op.keyScale, 63u) : 0);
+        return static_cast<std::uint8_t>(effectiveRate(r, op.keyScale));
     };
     // A running attack at the top rate holds its level; the jump happens at the key-on only.
     op.instantAttack = op.ar != 0 && 4 * op.ar + op.keyScale >= 60;
@@ -359,7 +389,7 @@ void Opl2::refresh(Operator& op, unsigned lfoGroup) const {
     op.rate[static_cast<unsigned>(EgPhase::decay)] = effective(op.dr);
     op.rate[static_cast<unsigned>(EgPhase::sustain)] = op.egt ? 0 : effective(op.rr);
     op.rate[static_cast<unsigned>(EgPhase::release)] = effective(op.rr);
-    settle(op);
+    settle(op, lfoGroup);
 }
 
 // The attack ends at full level.
@@ -378,18 +408,27 @@ inline bool Opl2::fadedOut(const Operator& op) {
     return op.eg != EgPhase::attack && op.level >= silentLevel;
 }
 
-void Opl2::settle(Operator& op) {
+void Opl2::settle(Operator& op, unsigned lfoGroup) {
     op.levelAttenuation = static_cast<std::uint16_t>(std::min<unsigned>(op.level + op.attenuation, offLevel));
+    op.logAttenuation = logAttenuationOf(op, tremolo_[lfoGroup]);
     op.off = op.eg != EgPhase::attack && op.level == offLevel;
     // A faded operator leaves the sum on the same sample as its envelope switches off, not only at
     // the top level.
-    op.muted = fadedOut(op);
+    op.audibleMask = fadedOut(op) ? 0 : -1;
     // An envelope that is off stays off until the next key-on, a sustained one holds.
-    op.eventful = op.keyChanged || op.phaseReset || !(op.off || (op.eg == EgPhase::sustain && op.egt));
+    const bool idle = !op.keyChanged && !op.phaseReset && (op.off || (op.eg == EgPhase::sustain && op.egt));
     // The conditions clockEnvelope() checks before it steps.
-    const bool atBoundary = fadedOut(op) || attackDone(op) || decayDone(op);
-    op.onlySteps = op.eventful && !op.keyChanged && !op.phaseReset && !atBoundary;
-    op.stepRate = op.rate[static_cast<unsigned>(op.eg)];
+    const bool onlySteps =
+        !op.keyChanged && !op.phaseReset && !fadedOut(op) && !attackDone(op) && !decayDone(op);
+    const auto egIndex = static_cast<std::uint8_t>(idle        ? 0
+                                                   : onlySteps ? op.rate[static_cast<unsigned>(op.eg)]
+                                                               : eventIndex);
+    if (egIndex != op.egIndex) clockedRatesStale_ = true;
+    op.egIndex = egIndex;
+}
+
+std::uint16_t Opl2::logAttenuationOf(const Operator& op, unsigned tremolo) {
+    return static_cast<std::uint16_t>(8 * (op.levelAttenuation + (op.am ? tremolo : 0)));
 }
 
 // ---- envelope generator --------------------------------------------------------------------------
@@ -448,21 +487,22 @@ inline void Opl2::clockEnvelope(Operator& op, EgClock clock) {
 
 // ---- operators -----------------------------------------------------------------------------------
 
+// The phase step per sample, with the vibrato's offset to the F-number where the operator takes it.
 std::uint32_t Opl2::phaseIncrement(const Operator& op, unsigned lfoGroup) const {
-    if (!op.vib || vibratoShift_[lfoGroup] >= 8) return op.increment;
-    const int offset = ((op.fnum >> 7) & 7) >> vibratoShift_[lfoGroup];
-    const auto fnum = static_cast<std::uint32_t>(op.fnum + (vibratoDown_[lfoGroup] ? -offset : offset));
+    std::uint32_t fnum = op.fnum;
+    if (op.vib && vibratoShift_[lfoGroup] < 8) {
+        const unsigned offset = ((op.fnum >> 7) & 7) >> vibratoShift_[lfoGroup];
+        fnum = vibratoDown_[lfoGroup] ? fnum - offset : fnum + offset; // the offset is below the F-number
+    }
     return (((fnum << op.block) >> 1) * op.mult2) >> 1;
 }
 
 // At full attenuation (an envelope that is off) the magnitude is 0 and only the sign of the sine's
 // negative half survives, as −0 = −1: the same as silentOutput().
-inline int Opl2::operatorOutput(const Operator& op, unsigned phase, unsigned tremolo) const {
-    const unsigned attenuation = op.levelAttenuation + (tremolo & op.tremoloMask); // see maxAttenuation
-    const unsigned entry = tables_->wave[op.waveOffset + (phase & 1023)];
-    const unsigned e = (entry & 0x7FFF) + 8 * attenuation;
-    const int m = tables_->expDouble[e & 255] >> (e >> 8);
-    return m ^ -static_cast<int>(entry >> 15); // one's complement: the negative half never reaches −0
+inline int Opl2::operatorOutput(const Opl2Tables& tables, const Operator& op, unsigned phase) {
+    const int entry = tables.wave[op.waveOffset + (phase & 1023)];
+    const int m = tables.expShifted[(entry + op.logAttenuation) & (Tables::expEntries - 1)];
+    return m ^ (entry >> 31); // one's complement: the negative half never reaches −0
 }
 
 // The output of an operator at full attenuation, for a channel that slept through it.
@@ -473,10 +513,11 @@ int Opl2::silentOutput(unsigned wave, unsigned phase) {
 // ---- sleeping channels ---------------------------------------------------------------------------
 
 // A channel whose operators are both off and whose phases advance at a fixed rate does nothing
-// audible until a register write reaches it; it is not computed meanwhile. Its phases and the last
-// outputs of its modulator (only their signs survive at full attenuation) are brought up to date
-// when it wakes. Feedback on a sine modulator feeds those signs back, so such a channel stays awake.
-// (A pending key change would also keep it awake, but the envelope clock has always just taken it.)
+// audible until a register write reaches it; nothing of it but its phases is computed meanwhile. The
+// last outputs of its modulator (only their signs survive at full attenuation) are worked out from
+// the phases when it wakes. Feedback on a sine modulator feeds those signs back, so such a channel
+// stays awake. (A pending key change would also keep it awake, but the envelope clock has always just
+// taken it.)
 bool Opl2::canSleep(unsigned ch) const {
     const Operator& mod = channels_[ch].mod;
     const Operator& car = channels_[ch].car;
@@ -484,27 +525,37 @@ bool Opl2::canSleep(unsigned ch) const {
            (mod.feedback == 0 || mod.waveOffset != 0);
 }
 
+// Only a write or the envelope clock can let a channel sleep: the channels they have reached
+// (changed_) are looked at once the sample is computed.
+void Opl2::sleepWhereQuiet() {
+    for (std::uint16_t rest = changed_; rest; rest &= rest - 1) {
+        const auto ch = static_cast<unsigned>(std::countr_zero(rest));
+        if (!canSleep(ch)) continue;
+        asleep_ = static_cast<std::uint16_t>(asleep_ | (1u << ch));
+        asleepSince_[ch] = sample_ + 1;
+    }
+    changed_ = 0;
+}
+
 void Opl2::wake(unsigned ch) {
     if (!(asleep_ & (1u << ch))) return;
     asleep_ = static_cast<std::uint16_t>(asleep_ & ~(1u << ch));
-    const std::uint64_t elapsed = sample_ - asleepSince_[ch];
+    const std::uint32_t elapsed = sample_ - asleepSince_[ch];
     if (elapsed == 0) return;
-    const auto advance = [](std::uint32_t phase, std::uint32_t increment, std::uint64_t samples) {
-        return static_cast<std::uint32_t>((phase + std::uint64_t{increment} * samples) & 0x7FFFF);
-    };
+    // The modulator's output `ago` samples back, at full attenuation, from the phase it had then.
     Operator& mod = channels_[ch].mod;
-    Operator& car = channels_[ch].car;
-    mod.out2 = elapsed >= 2 ? static_cast<std::int16_t>(silentOutput(
-                                  mod.waveOffset >> 10, advance(mod.phase, mod.increment, elapsed - 2) >> 9))
-                            : mod.out1;
-    mod.out1 = static_cast<std::int16_t>(
-        silentOutput(mod.waveOffset >> 10, advance(mod.phase, mod.increment, elapsed - 1) >> 9));
+    const unsigned modSlot = modulatorSlot(ch);
+    const auto silentBefore = [&](std::uint32_t ago) {
+        const std::uint32_t phase = (phase_[modSlot] - ago * step_[modSlot]) & phaseMask;
+        return static_cast<std::int16_t>(silentOutput(mod.waveOffset >> 10, phase >> 9));
+    };
+    const std::int16_t out2 = elapsed >= 2 ? silentBefore(2) : mod.out1;
+    mod.out1 = silentBefore(1);
+    mod.feedbackSum = static_cast<std::int16_t>(mod.out1 + out2);
     if (ch < 3) {
         previousModulator_[ch] = mod.out1;
         previousModulatorSum_[ch] = 0;
     }
-    mod.phase = advance(mod.phase, mod.increment, elapsed);
-    car.phase = advance(car.phase, car.increment, elapsed);
 }
 
 // ---- one sample ----------------------------------------------------------------------------------
@@ -533,16 +584,33 @@ constexpr unsigned egClockRow(unsigned z, bool tick, unsigned spread) {
     return 8 * z + 4 * tick + spread;
 }
 
+constexpr unsigned egClockRows = egClockRow(13, true, 3) + 1;
+
 constexpr auto egStepShifts = [] {
-    std::array<std::array<std::uint8_t, 64>, egClockRow(13, true, 3) + 1> table{};
+    std::array<std::array<std::uint8_t, rateCount>, egClockRows> table{};
     for (unsigned z = 0; z <= 13; ++z)
         for (const bool tick : {false, true})
-            for (unsigned spread = 0; spread < 4; ++spread)
-                for (unsigned rate = 0; rate < 64; ++rate)
-                    table[egClockRow(z, tick, spread)][rate] =
-                        static_cast<std::uint8_t>(stepShiftOf(z, tick, spread, rate));
+            for (unsigned spread = 0; spread < 4; ++spread) {
+                auto& row = table[egClockRow(z, tick, spread)];
+                for (unsigned rate = 0; rate < rateCount; ++rate)
+                    row[rate] = static_cast<std::uint8_t>(stepShiftOf(z, tick, spread, rate));
+                row[eventIndex] = 1; // any value but 0: the clock looks closer
+            }
     return table;
 }();
+
+// Each row as a set: bit r for an entry r that is not 0.
+constexpr auto egStepping = [] {
+    std::array<std::uint64_t, egClockRows> sets{};
+    for (unsigned row = 0; row < egClockRows; ++row)
+        for (unsigned rate = 0; rate < rateCount; ++rate)
+            if (egStepShifts[row][rate]) sets[row] |= std::uint64_t{1} << rate;
+    return sets;
+}();
+
+static_assert(std::all_of(egStepShifts.begin(), egStepShifts.end(),
+                          [](const auto& row) { return row[0] == 0; }),
+              "rate 0 never steps: the entry of an operator the clock has nothing to do for");
 
 } // namespace
 
@@ -553,21 +621,25 @@ Opl2::EgClock Opl2::egClockOf(std::uint32_t sample) {
     const bool tick = sample & 1;
     const unsigned spread = ((phase2 & 1) << 1) | (phase2 >> 1);
     const unsigned z = tick && tickIndex != 0 && (t & 0x1FFF) != 0 ? 1 + std::countr_zero(t) : 0;
-    return EgClock{egStepShifts[egClockRow(z, tick, spread)].data()};
+    const unsigned row = egClockRow(z, tick, spread);
+    return EgClock{egStepShifts[row].data(), egStepping[row]};
 }
 
 // The clocks shared by all operators: the envelope clock and the two LFOs, for the sample to come.
 // The modulators of channels 0-2 are computed after the clocks have moved on: they take each envelope
 // clock, each new tremolo value and each new vibrato position one sample before every other operator
 // (die-timing cases tremolo-modulators-0-2 and vibrato-modulators-0-2; vibrato-modulator-3 the control).
-void Opl2::advanceClocks() {
+inline void Opl2::advanceClocks() {
     egClock_ = nextEgClock_;
     nextEgClock_ = egClockOf(sample_ + 1);
-    // Slots 0-2 see the LFOs one sample on; the depth of slots 3-11 is depth_[0], of the others depth_[1].
-    const std::uint32_t lfo = sample_ + lfoLead;
     // The LFO outputs move only where the counter (or its value a sample on) enters a new step of 64
     // samples, or when a depth changes.
-    if (!lfoStale_ && ((lfo + 2) & 63) > 2) return;
+    if (lfoStale_ || ((sample_ + lfoLead + 2) & 63) <= 2) advanceLfos();
+}
+
+void Opl2::advanceLfos() {
+    // Slots 0-2 see the LFOs one sample on; the depth of slots 3-11 is depth_[0], of the others depth_[1].
+    const std::uint32_t lfo = sample_ + lfoLead;
     lfoStale_ = false;
     // Tremolo: a triangle of 210 steps, one every 64 samples.
     const auto triangle = [](std::uint32_t at) {
@@ -578,8 +650,14 @@ void Opl2::advanceClocks() {
     const auto depthOf = [](unsigned u, bool deep) {
         return static_cast<std::uint8_t>(deep ? u >> 2 : u >> 4);
     };
-    tremolo_ = {depthOf(now, depth_[0].tremolo), depthOf(now, depth_[1].tremolo),
-                depthOf(ahead, depth_[1].tremolo)};
+    const std::array<std::uint8_t, lfoGroups> tremolo{
+        depthOf(now, depth_[0].tremolo), depthOf(now, depth_[1].tremolo), depthOf(ahead, depth_[1].tremolo)};
+    if (tremolo != tremolo_) {
+        tremolo_ = tremolo;
+        for (unsigned s = 0; s < slotCount; ++s)
+            if (Operator& op = slot(s); op.am)
+                op.logAttenuation = logAttenuationOf(op, tremolo_[lfoGroupOf(s)]);
+    }
     // Vibrato: eight steps of 1024 samples, 0, ½, 1, ½, 0, −½, −1, −½ of the range. The increment
     // added at the end of this sample makes the next sample's phase, so it takes the next position.
     bool vibratoMoved = false;
@@ -598,64 +676,79 @@ void Opl2::advanceClocks() {
     }
     if (vibratoMoved)
         for (unsigned s = 0; s < slotCount; ++s)
-            if (Operator& op = slot(s); op.vib) op.step = phaseIncrement(op, lfoGroupOf(s));
+            if (const Operator& op = slot(s); op.vib) step_[s] = phaseIncrement(op, lfoGroupOf(s));
 }
 
-// The envelope and phase steps at the end of a sample.
-inline void Opl2::advance(Operator& op, EgClock clock) {
-    if (op.eventful) {
-        if (op.onlySteps) {
-            // Without a step nothing changes, and settle() would find what it found last time.
-            if (const unsigned shift = clock.stepShift[op.stepRate]) {
-                stepLevel(op, shift);
-                settle(op);
-            }
-        } else {
-            clockEnvelope(op, clock);
-            // A key-on clears the accumulator when it is next advanced: the key-on sample itself
-            // still sounds the old phase, the one after it is one increment from zero.
-            if (op.phaseReset) op.phase = 0;
-            op.phaseReset = false;
-            settle(op);
-        }
+// The rates the operators are at, as the envelope clocks find them (Operator::egIndex).
+void Opl2::gatherClockedRates() {
+    clockedRates_ = {};
+    for (unsigned s = 0; s < slotCount; ++s)
+        clockedRates_[s < 3 ? 1 : 0] |= std::uint64_t{1} << slot(s).egIndex;
+    clockedRatesStale_ = false;
+}
+
+// The envelope clock at the end of a sample, before the phases step, for every operator, each one
+// unrolled on its own as in mixChannels(). The modulators of channels 0-2 take their envelope step
+// after the clock has moved on.
+template <unsigned... ch>
+void Opl2::clockEnvelopes(std::integer_sequence<unsigned, ch...>) {
+    ((clockOperator<modulatorSlot(ch)>(ch < 3 ? nextEgClock_ : egClock_),
+      clockOperator<modulatorSlot(ch) + 3>(egClock_)),
+     ...);
+}
+
+// Most clocks leave an operator alone, so the look at its row is all that is done in line.
+template <unsigned slotIndex>
+inline void Opl2::clockOperator(const EgClock& clock) {
+    Operator& op = slot(slotIndex);
+    if (const unsigned shift = clock.stepShift[op.egIndex]) [[unlikely]]
+        takeClock(op, slotIndex, clock, shift);
+}
+
+// An envelope clock that has something for the operator: a step of its level (`shift`, from its
+// row), or whatever clockEnvelope() finds to do.
+[[gnu::noinline]] void Opl2::takeClock(Operator& op, unsigned slotIndex, const EgClock& clock,
+                                       unsigned shift) {
+    changed_ = static_cast<std::uint16_t>(changed_ | (1u << channelOfSlot(slotIndex)));
+    if (op.egIndex == eventIndex) {
+        clockEnvelope(op, clock);
+        // A key-on clears the accumulator when it is next advanced: the key-on sample itself still
+        // sounds the old phase, the one after it is one increment from zero.
+        if (op.phaseReset) phase_[slotIndex] = 0;
+        op.phaseReset = false;
+    } else {
+        stepLevel(op, shift);
     }
-    op.phase = (op.phase + op.step) & 0x7FFFF;
+    settle(op, lfoGroupOf(slotIndex));
 }
 
-// One channel's part of a sample: its modulator, its carrier, then both operators' steps. The channel
-// number is a template argument so that the operators sit at fixed places and the channel's timing
+// One channel's part of a sample: its modulator, then its carrier. The channel number is a template
+// argument so that the operators sit at fixed places and the channel's timing
 // (late modulator, late carrier) is settled when compiling.
 template <unsigned ch>
 inline void Opl2::mixChannel(Mix& mix) {
-    if (asleep_ & (1u << ch)) return;
+    if (mix.asleep & (1u << ch)) return;
     Operator& mod = channels_[ch].mod;
     Operator& car = channels_[ch].car;
-    const int feedback = ((mod.out1 + mod.out2) & mod.feedbackMask) >> mod.feedbackShift;
+    constexpr unsigned modSlot = modulatorSlot(ch), carSlot = modSlot + 3;
+    const int feedback = (mod.feedbackSum * mod.feedbackFactor) >> 9;
     // An operator whose envelope is off still modulates with its −0 but adds nothing to the sum.
-    constexpr unsigned modGroup = lfoGroupOf(modulatorSlot(ch)), carGroup = lfoGroupOf(modulatorSlot(ch) + 3);
-    int modOut = operatorOutput(mod, (mod.phase >> 9) + static_cast<unsigned>(feedback), tremolo_[modGroup]);
-    int modInSum = mod.muted ? 0 : modOut;
-    mod.out2 = mod.out1;
+    int modOut = operatorOutput(mix.tables, mod, (phase_[modSlot] >> 9) + static_cast<unsigned>(feedback));
+    int modInSum = modOut & mod.audibleMask;
+    mod.feedbackSum = static_cast<std::int16_t>(modOut + mod.out1);
     mod.out1 = static_cast<std::int16_t>(modOut);
     // Channels 0-2 hear their modulator one sample late, in FM and in the additive sum.
     if constexpr (ch < 3) {
         modOut = std::exchange(previousModulator_[ch], modOut);
         modInSum = std::exchange(previousModulatorSum_[ch], modInSum);
     }
-    if (!car.muted) {
-        const int out = operatorOutput(
-            car, (car.phase >> 9) + (car.additive ? 0u : static_cast<unsigned>(modOut)), tremolo_[carGroup]);
+    if (car.audibleMask) {
+        const int out = operatorOutput(mix.tables, car,
+                                       (phase_[carSlot] >> 9) + static_cast<unsigned>(modOut & car.fmMask));
         // The carriers of channels 6-8 reach the accumulator after it has gone to the DAC.
         (ch < 6 ? mix.now : mix.late) += out;
     }
-    if (car.additive) mix.now += modInSum;
-    // The modulators of channels 0-2 take their envelope step after the clock has moved on.
-    advance(mod, ch < 3 ? nextEgClock_ : egClock_);
-    advance(car, egClock_);
-    if (canSleep(ch)) {
-        asleep_ = static_cast<std::uint16_t>(asleep_ | (1u << ch));
-        asleepSince_[ch] = sample_ + 1;
-    }
+    mix.now += modInSum & car.additiveMask;
 }
 
 // All channels in order, each one unrolled on its own.
@@ -666,8 +759,15 @@ inline void Opl2::mixChannels(Mix& mix, std::integer_sequence<unsigned, ch...>) 
 
 std::int16_t Opl2::nextSample() {
     advanceClocks();
-    Mix mix{lateCarriers_, 0};
+    Mix mix{*tables_, asleep_, lateCarriers_, 0};
     mixChannels(mix, std::make_integer_sequence<unsigned, channelCount>{});
+    // Most clocks step none of the rates the operators are at.
+    if (clockedRatesStale_) gatherClockedRates();
+    if ((egClock_.stepping & clockedRates_[0]) | (nextEgClock_.stepping & clockedRates_[1]))
+        clockEnvelopes(std::make_integer_sequence<unsigned, channelCount>{});
+    // Every phase steps, a sleeping channel's too: it costs less than telling them apart.
+    for (unsigned s = 0; s < slotCount; ++s) phase_[s] = (phase_[s] + step_[s]) & phaseMask;
+    if (changed_) sleepWhereQuiet();
     const std::int32_t sum = mix.now;
     lateCarriers_ = mix.late;
     ++sample_;
@@ -706,6 +806,8 @@ void Opl2::generate(std::int16_t* out, std::size_t count) {
 // clock is that of its own sample, which the one before it had looked ahead to).
 void Opl2::skipSilence(std::int16_t* out, std::size_t count) {
     std::fill(out, out + count, toDacFormat(0));
+    for (unsigned s = 0; s < slotCount; ++s)
+        phase_[s] = (phase_[s] + step_[s] * static_cast<std::uint32_t>(count)) & phaseMask;
     sample_ += static_cast<std::uint32_t>(count - 1);
     lfoStale_ = true;
     advanceClocks();

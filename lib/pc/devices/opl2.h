@@ -161,27 +161,33 @@ class Opl2 {
 
     // One cache line per operator, with what every sample touches at the front.
     struct alignas(64) Operator {
-        // Read and written by every sample.
-        std::uint32_t phase = 0;                   // 19-bit accumulator
-        std::uint32_t step = 0;                    // the phase step with the current vibrato offset
-        std::uint16_t levelAttenuation = offLevel; // level + attenuation, all but the tremolo
-        std::int16_t out1 = 0, out2 = 0;           // last two outputs, for feedback
-        // The feedback sum is masked to 0 without feedback and shifted right by this with it.
-        std::int16_t feedbackMask = 0;
-        std::uint8_t feedbackShift = 9;
-        std::uint8_t tremoloMask = 0; // all ones with AM set: selects the tremolo depth
+        // Read by every sample, in the forms it uses them in.
+        // Everything that attenuates the output (level, TL and key scaling, with AM the tremolo) in
+        // the log-sin table's units, 8 per envelope unit, so that a sample adds it as it stands.
+        std::uint16_t logAttenuation = 8 * offLevel;
         std::uint16_t waveOffset = 0; // where the waveform starts in the table: 1024 · wave
-        bool additive = false;        // used by carriers: the channel's connection bit
+        // The last output, and the last two added up for feedback; written by every sample.
+        std::int16_t out1 = 0, feedbackSum = 0;
+        // The feedback sum, shifted right by 9 − feedback, is the sum times this shifted right by 9:
+        // 2^feedback, or 0 without feedback. Used by modulators.
+        std::int32_t feedbackFactor = 0;
+        // The channel's connection bit as two masks for the modulator's output: fmMask is all ones in
+        // FM, where it goes into the carrier's phase, additiveMask in additive connection, where it
+        // goes into the sum. Used by carriers.
+        std::int32_t fmMask = -1, additiveMask = 0;
+        std::int32_t audibleMask = 0; // all ones while the operator reaches the sum: not fadedOut()
+        // Where the envelope clock's row is read for this operator: the current phase's rate when a
+        // step of the level is all a clock can do (no key change or phase reset pending, no phase
+        // boundary reached), 0, a rate that never steps, when it has nothing to do (an envelope off,
+        // or held in sustain), and an entry that no rate uses, set in every row, when it has more to
+        // do. Most clocks of a decay or release take no step at all, and one look at the row then
+        // leaves the operator be.
+        std::uint8_t egIndex = 0;
+
         // Summaries of the envelope and key state, brought up to date by settle() whenever their
-        // inputs change. levelAttenuation stops at offLevel, where the output has gone silent.
-        bool off = true;       // the envelope is off: silent until the next key-on
-        bool muted = true;     // out of the sum: fadedOut()
-        bool eventful = false; // the envelope clock has something to do, or a phase reset is due
-        // Eventful, but all a clock can do is step the level at stepRate (the current phase's
-        // rate): no key change or phase reset pending, no phase boundary reached. Most clocks of
-        // a decay or release take no step at all, and advance() can then leave the operator alone.
-        bool onlySteps = false;
-        std::uint8_t stepRate = 0;
+        // inputs change.
+        std::uint16_t levelAttenuation = offLevel; // level + attenuation up to offLevel, where all is silent
+        bool off = true;                           // the envelope is off: silent until the next key-on
 
         // Register fields (per slot, including its own copy of the channel's frequency and key).
         std::uint8_t mult2 = 1; // multiplier × 2
@@ -194,7 +200,6 @@ class Opl2 {
         bool key = false;
 
         // Derived from the fields whenever one of them changes, so that a sample only adds them up.
-        std::uint32_t increment = 0;   // phase step per sample without vibrato
         std::uint16_t attenuation = 0; // 4·TL + key-scale level, EG units
         std::uint8_t keyScale = 0;     // rate offset from block and F-number
         std::uint8_t sustainLevel = 0; // level / 16 at which the decay stops
@@ -217,10 +222,12 @@ class Opl2 {
     };
 
     // The envelope generator's shared clock for one sample: the step it gives each effective rate
-    // (4·R + key scale, 0-63), 0 for none, else log2(step) + 1. There are only so many different
-    // clocks, so each one is a row of a table worked out when compiling (see egClockOf()).
+    // (4·R + key scale, 0-63), 0 for none, else log2(step) + 1, with an entry that no rate uses set
+    // (Operator::egIndex). There are only so many different clocks, so each one is a row of a table
+    // worked out when compiling (see egClockOf()).
     struct EgClock {
-        const std::uint8_t* stepShift = nullptr; // 64 entries, by rate
+        const std::uint8_t* stepShift = nullptr; // 64 entries
+        std::uint64_t stepping = 0;              // bit r set where stepShift[r] is not 0
     };
 
     // A write, or the part of one, that reaches its slot from the sample `frame` on.
@@ -238,10 +245,12 @@ class Opl2 {
     Operator& slot(unsigned slot);
     void applyToSlot(unsigned slot, std::uint8_t value, FieldSet fields);
     static void setKey(Operator& op, bool key);
-    void refresh(Operator& op, unsigned lfoGroup) const;
-    static void settle(Operator& op);
+    void refresh(unsigned slot);
+    void settle(Operator& op, unsigned lfoGroup);
+    static std::uint16_t logAttenuationOf(const Operator& op, unsigned tremolo);
 
     bool canSleep(unsigned channel) const;
+    void sleepWhereQuiet();
     void wake(unsigned channel);
     static EgClock egClockOf(std::uint32_t sample);
     // Where the envelope's phases end, for the envelope clock and for settle()'s look ahead.
@@ -251,23 +260,36 @@ class Opl2 {
     static void stepLevel(Operator& op, unsigned shift);
     static void takeKeyChange(Operator& op, EgClock clock);
     static void clockEnvelope(Operator& op, EgClock clock);
-    static void advance(Operator& op, EgClock clock);
+    void gatherClockedRates();
+    template <unsigned... channel>
+    void clockEnvelopes(std::integer_sequence<unsigned, channel...>);
+    template <unsigned slot>
+    void clockOperator(const EgClock& clock);
+    void takeClock(Operator& op, unsigned slot, const EgClock& clock, unsigned shift);
     void advanceClocks();
+    void advanceLfos();
     void skipSilence(std::int16_t* out, std::size_t count);
-    // The output accumulator of a sample, and what reaches it only after it has gone to the DAC.
+    // One sample's work: what every channel reads, copied out of the chip so that it can stay in
+    // registers while the channels write their operators, and the output accumulator with what
+    // reaches it only after it has gone to the DAC.
     struct Mix {
-        std::int32_t now = 0, late = 0;
+        const Opl2Tables& tables;
+        std::uint32_t asleep;
+        std::int32_t now, late;
     };
     template <unsigned channel>
     void mixChannel(Mix& mix);
     template <unsigned... channel>
     void mixChannels(Mix& mix, std::integer_sequence<unsigned, channel...>);
     std::uint32_t phaseIncrement(const Operator& op, unsigned lfoGroup) const;
-    int operatorOutput(const Operator& op, unsigned phase, unsigned tremolo) const;
+    static int operatorOutput(const Opl2Tables& tables, const Operator& op, unsigned phase);
     static int silentOutput(unsigned wave, unsigned phase);
 
     const Opl2Tables* tables_;
     std::array<Channel, channelCount> channels_{};
+    // The phase generators by slot, apart from the operators so that a sample steps them all at once.
+    std::array<std::uint32_t, slotCount> phase_{}; // 19-bit accumulators
+    std::array<std::uint32_t, slotCount> step_{};  // the phase steps with the current vibrato offset
     // Channels 0-2 hear their modulator one sample late, in FM and in the additive sum.
     std::array<int, 3> previousModulator_{};
     std::array<int, 3> previousModulatorSum_{};
@@ -289,6 +311,10 @@ class Opl2 {
     // The modulators of channels 0-2 are computed last in a sample, after the envelope clock has
     // moved on: their envelopes step with the clock of the sample to come (nextEgClock_).
     EgClock nextEgClock_{};
+    // The operators' egIndex values as sets, one bit each, of those that take egClock_ and of those
+    // that take nextEgClock_: a clock that steps none of them is not looked at further.
+    std::array<std::uint64_t, 2> clockedRates_{};
+    bool clockedRatesStale_ = true; // an egIndex has changed since they were gathered
     // The LFOs as the three groups of slots see them (lfoGroupOf()): slots 3-11; 12-17, which take BD
     // depth changes a sample early; 0-2, which also take each new LFO value a sample early.
     static constexpr unsigned lfoGroups = 3;
@@ -299,6 +325,9 @@ class Opl2 {
     bool lfoStale_ = true; // the three above are to be worked out afresh at the next sample
 
     std::uint16_t asleep_ = 0; // channels not computed until a write reaches them
+    // Channels a write or the envelope clock has changed since the last sample was computed: only
+    // they can have come to sleep. After reset every channel may sleep once the first sample is done.
+    std::uint16_t changed_ = (1u << channelCount) - 1;
     std::array<std::uint32_t, channelCount> asleepSince_{};
 
     std::vector<PendingWrite> pending_; // in the order written
