@@ -4,20 +4,6 @@
 source "$(dirname "$0")/lib.bash"
 
 tmux_server appform-jobs
-screen() { tmux_ capture-pane -p -t e2e; }
-# Waits up to 5 s for the pane to show (or, with !, no longer show) a text.
-await() {
-  for _ in $(seq 100); do
-    if [ "$1" = '!' ]; then screen | grep -q "$2" || return 0; else screen | grep -q "$1" && return 0; fi
-    sleep 0.05
-  done
-  fail "waited for ${*}: $(screen)"
-}
-await_file() {
-  for _ in $(seq 100); do [ -s "$1" ] && return 0; sleep 0.05; done
-  fail "no $1"
-}
-type_line() { tmux_ send-keys -t e2e -l "$1"; tmux_ send-keys -t e2e Enter; }
 
 tmux_ new-session -d -s e2e -x 100 -y 60 -c "$work" -e APPFORM="$APPFORM" -e PS1='$ ' \
   "bash --norc --noprofile -i"

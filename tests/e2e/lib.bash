@@ -29,3 +29,20 @@ tmux_capture_until() {
   done
   return 1
 }
+
+# For a script that drives a shell in the tmux session "e2e": the pane's text, waiting for it (or, with
+# !, for it to go), waiting for a file, and typing a line.
+screen() { tmux_ capture-pane -p -t e2e; }
+# Waits up to 5 s for the pane to show (or, with !, no longer show) a text.
+await() {
+  for _ in $(seq 100); do
+    if [ "$1" = '!' ]; then screen | grep -q "$2" || return 0; else screen | grep -q "$1" && return 0; fi
+    sleep 0.05
+  done
+  fail "waited for ${*}: $(screen)"
+}
+await_file() {
+  for _ in $(seq 100); do [ -s "$1" ] && return 0; sleep 0.05; done
+  fail "no $1"
+}
+type_line() { tmux_ send-keys -t e2e -l "$1"; tmux_ send-keys -t e2e Enter; }
