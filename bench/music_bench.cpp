@@ -83,29 +83,18 @@ struct Collector final : pc::SampleSink {
     }
 };
 
-struct Write {
-    pc::Ticks time;
-    std::uint8_t reg, value;
-};
-
-// The chip alone, given each write at the master clock at which it reached the card, through the card's
-// output stage as the card puts it out.
-std::vector<std::int16_t> chipAlone(const std::vector<Write>& writes, std::size_t sampleCount) {
-    pc::Opl2 chip;
-    std::vector<std::int16_t> out(sampleCount);
-    std::size_t made = 0;
-    for (const Write& w : writes) {
-        std::size_t sample = std::size_t(w.time / pc::Opl2Port::ticksPerSample);
-        if (sample >= sampleCount) break;
-        chip.generate(out.data() + made, sample - made);
-        made = sample;
-        chip.write(w.reg, w.value,
-                   unsigned((w.time % pc::Opl2Port::ticksPerSample) / pc::Opl2Port::ticksPerMasterClock));
-    }
-    chip.generate(out.data() + made, sampleCount - made);
-    pc::AcCoupling(pc::Opl2::sampleRate).process(out.data(), out.data(), out.size());
-    return out;
+// The card alone, given the program's writes to its ports at the times they came, up to `end`: the
+// chip and its output stage without the rest of the PC.
+std::vector<std::int16_t> cardAlone(const std::vector<pc::PortAccess>& writes, pc::Ticks end) {
+    pc::Opl2Port card;
+    Collector out;
+    card.addListener(&out);
+    for (const pc::PortAccess& w : writes) card.writePort(w.port, w.value, w.time);
+    card.catchUp(end);
+    return std::move(out.samples);
 }
+
+pc::Ticks runEnd; // when the last run's program ended
 
 // The whole run: power-on, the player installed, the tune played for tuneSeconds, the program's end.
 // Gives every sample the card made; with `trace`, every port access too.
@@ -119,7 +108,8 @@ std::vector<std::int16_t> playOnThePc(std::vector<pc::PortAccess>* trace) {
         music::startTune(tune);
         pc::idleUntil(pc::now() + pc::ticksFromSeconds(tuneSeconds));
     });
-    pc::opl2Port().catchUp(pc::now());
+    runEnd = pc::now();
+    pc::opl2Port().catchUp(runEnd);
     pc::tracePorts(nullptr);
     pc::opl2Port().removeListener(&card);
     return std::move(card.samples);
@@ -144,19 +134,17 @@ void tunePlayed(benchmark::State& state, std::vector<std::uint8_t> module) {
     playOnThePc(nullptr);
     std::vector<pc::PortAccess> trace;
     const std::vector<std::int16_t> expected = playOnThePc(&trace);
-    std::vector<Write> writes;
-    std::uint8_t reg = 0;
-    for (const auto& a : trace) {
-        if (a.isWrite && a.port == 0x388) reg = a.value;
-        if (a.isWrite && a.port == 0x389) writes.push_back({a.time, reg, a.value});
-    }
+    const pc::Ticks end = runEnd;
+    std::vector<pc::PortAccess> writes;
+    for (const auto& a : trace)
+        if (a.isWrite && (a.port == 0x388 || a.port == 0x389)) writes.push_back(a);
     trace = {};
     const double emulated = double(expected.size()) / pc::Opl2::sampleRate;
     double bestWhole = 1e9, bestChip = 1e9;
     for (auto _ : state) {
         std::vector<std::int16_t> played, alone;
         bestWhole = std::min(bestWhole, secondsOf([&] { played = playOnThePc(nullptr); }));
-        bestChip = std::min(bestChip, secondsOf([&] { alone = chipAlone(writes, expected.size()); }));
+        bestChip = std::min(bestChip, secondsOf([&] { alone = cardAlone(writes, end); }));
         if (played != expected || alone != expected) {
             state.SkipWithError("a run did not make the samples of the traced run");
             return;
@@ -165,7 +153,7 @@ void tunePlayed(benchmark::State& state, std::vector<std::uint8_t> module) {
     state.counters["emulated_s_per_s"] = emulated / bestWhole;
     state.counters["chip_alone_emulated_s_per_s"] = emulated / bestChip;
     state.counters["added_percent"] = 100 * (bestWhole - bestChip) / bestChip;
-    state.counters["fm_writes_per_emulated_s"] = double(writes.size()) / emulated;
+    state.counters["fm_writes_per_emulated_s"] = double(writes.size()) / 2 / emulated; // address and data
 }
 BENCHMARK_CAPTURE(tunePlayed, testModule, testModule())
     ->Name("Music/TunePlayed/testModule")
