@@ -2,7 +2,6 @@
 // sound card or into a recording. Each file is checked before a byte of it reaches the player.
 #include <cstdio>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -10,6 +9,7 @@
 #include "host/audio/audio.h"
 #include "host/core/messages.h"
 #include "host/core/run.h"
+#include "host/core/same_file.h"
 #include "host/core/standard_output.h"
 #include "host/terminal/terminal_keyboard.h"
 #include "module_check.h"
@@ -23,14 +23,6 @@
 namespace {
 
 using namespace radplay;
-
-// Whether two paths name one file, as cp asks before it copies a file onto itself.
-bool sameFile(const std::string& a, const std::string& b) {
-    struct stat first {
-    }, second{};
-    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
-           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-}
 
 // The sound card opened before the first file, to know whether there is one to play to: the first run
 // takes it, and each run after it opens its own.
@@ -79,7 +71,7 @@ Outcome playFile(const std::string& file, const Settings& s, bool checkOnly) {
     if (std::optional<std::size_t> at = signatureDiffersAt(*bytes))
         host::messages::tell(file + ": byte " + std::to_string(*at) + ": not the whole signature \"" +
                              music::radSignature + "\"; it plays, as the player reads only \"RAD \"");
-    if (!s.host.record.empty() && sameFile(s.host.record, file)) {
+    if (!s.host.record.empty() && host::namesSameFile(s.host.record, file)) {
         host::messages::tell(file + ": the recording would overwrite the module itself");
         return {1, true};
     }

@@ -3,39 +3,22 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include "host/core/read_file.h"
 #include "module_check.h"
 
 namespace radplay {
 
 host::Result<std::vector<std::uint8_t>> readModuleFile(const std::string& path) {
     using host::Failure;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return Failure{std::string("cannot open it: ") + std::strerror(errno)};
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-        ::close(fd);
-        return Failure{"it is a directory, not a module"};
+    auto read = host::readAtMost(path, maxModuleSize);
+    if (!read) {
+        const host::ReadFailure& why = read.failure();
+        if (why.opening) return Failure{std::string("cannot open it: ") + std::strerror(why.error)};
+        if (why.error == EISDIR) return Failure{"it is a directory, not a module"};
+        return Failure{std::string("cannot read it: ") + std::strerror(why.error)};
     }
-    std::vector<std::uint8_t> bytes(maxModuleSize + 1);
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int error = errno;
-            ::close(fd);
-            return Failure{std::string("cannot read it: ") + std::strerror(error)};
-        }
-        got += std::size_t(n);
-    }
-    ::close(fd);
-    bytes.resize(got);
-    return bytes;
+    return std::vector<std::uint8_t>(read->begin(), read->end());
 }
 
 } // namespace radplay

@@ -3,12 +3,10 @@
 #include "host/core/run.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <optional>
 #include <string>
 #include <unistd.h>
@@ -22,6 +20,7 @@
 #include "host/core/key_script.h"
 #include "host/core/messages.h"
 #include "host/core/options.h"
+#include "host/core/read_file.h"
 #include "host/core/run_outputs.h"
 #include "host/core/run_paths.h"
 #include "host/core/signals.h"
@@ -240,31 +239,13 @@ class Surroundings final : public pc::Host {
 // enough that what it parses into stays small.
 constexpr std::size_t mostScriptBytes = 1 << 20;
 
-// The contents of a key script file, or why it cannot be read. Only a byte more than a script may hold
-// is ever read, so that a file of any size (or a device that never ends) costs no more than that.
+// The contents of a key script file, or why it cannot be read.
 Result<std::string> readScriptFile(const std::string& path) {
-    auto refuse = [&](const std::string& why) -> Result<std::string> {
-        return Failure{"--keys=@" + path + ": " + why};
-    };
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return refuse(std::string("cannot read the key script: ") + std::strerror(errno));
-    std::string text(mostScriptBytes + 1, '\0');
-    std::size_t got = 0;
-    while (got < text.size()) {
-        const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int error = errno;
-            ::close(fd);
-            return refuse(std::string("cannot read the key script: ") + std::strerror(error));
-        }
-        got += std::size_t(n);
-    }
-    ::close(fd);
-    if (got > mostScriptBytes) return refuse("the key script is larger than 1 MiB");
-    text.resize(got);
-    return text;
+    const std::string heading = "--keys=@" + path + ": ";
+    auto read = readAtMost(path, mostScriptBytes);
+    if (!read) return Failure{heading + "cannot read the key script: " + std::strerror(read.failure().error)};
+    if (read->size() > mostScriptBytes) return Failure{heading + "the key script is larger than 1 MiB"};
+    return std::move(*read);
 }
 
 // What the shell left on the screen: its prompt with the command that started the program.
