@@ -1,6 +1,6 @@
 // adintro: the VyO advertisement intro for the Wraiths BBS, on the emulated PC.
 #include "host/core/run.h"
-#include "host/desktop/desktop.h"
+#include "host/core/wings.h"
 #include "intro.h"
 
 int main(int argc, char** argv) {
@@ -9,6 +9,6 @@ int main(int argc, char** argv) {
                                 "the VyO advertisement intro for the Wraiths BBS",
                                 true,
                                 {320, 200},
-                                host::desktopWings()},
+                                host::screenProgramWings()},
                                adintro::adintroProgram);
 }

@@ -114,9 +114,12 @@ void keepPace() {
     auto due = m.wallAnchor +
                std::chrono::nanoseconds(std::int64_t(secondsFromTicks(m.now - m.emulatedAnchor) * 1e9));
     auto wall = WallClock::now();
-    if (due > wall)
-        std::this_thread::sleep_until(due);
-    else if (wall - due > std::chrono::milliseconds(250))
+    if (due > wall) {
+        if (m.host)
+            m.host->waitUntil(due);
+        else
+            std::this_thread::sleep_until(due);
+    } else if (wall - due > std::chrono::milliseconds(250))
         anchorWallClock();
 }
 
@@ -212,6 +215,10 @@ void videoBurst(std::size_t accesses, Write write) {
 }
 
 } // namespace
+
+void Host::waitUntil(std::chrono::steady_clock::time_point due) {
+    std::this_thread::sleep_until(due);
+}
 
 // ---- devices ------------------------------------------------------------------------------------
 

@@ -3,6 +3,7 @@
 // Programs never include this; devices, the BIOS, hosts and tests do.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <initializer_list>
 #include <limits>
@@ -91,6 +92,10 @@ class Host {
     // run their events.
     virtual void wallTimePassed() {}
     virtual void bell() {}
+    // In realtime, emulated time has run ahead of the host's: wait until the host's clock reaches `due`.
+    // A host that must have its own turn meanwhile (a browser page, which draws and takes its events only
+    // when the program gives way) waits its own way.
+    virtual void waitUntil(std::chrono::steady_clock::time_point due);
 };
 
 // Memory cleared, the clock at 0, nothing plugged in, nothing unmodelled noted. Any earlier host stays

@@ -57,9 +57,9 @@ void halt(int exitCode) {
     throw ProgramEnd{exitCode, {}};
 }
 
-void runError(int code, std::source_location where) {
-    throw ProgramEnd{code, std::filesystem::path(where.file_name()).filename().string() + ":" +
-                               std::to_string(where.line())};
+void runError(int code, Where where) {
+    throw ProgramEnd{code, std::filesystem::path(where.file).filename().string() + ":" +
+                               std::to_string(where.line)};
 }
 
 int runProgram(pc::Procedure mainBlock) {

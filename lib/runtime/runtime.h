@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 #include <string>
 #include <string_view>
 
@@ -40,8 +39,16 @@ struct TextFile {
 };
 
 // Each step is I/O-checked: a failure ends the program with the run-time error of that step.
-// A run-time error names the program's line that made the failing call.
-using Where = std::source_location;
+// A run-time error names the program's line that made the failing call: a default argument of
+// Where::current() is the caller's file and line (the compilers' builtins, which every compiler this
+// builds with has, also where the standard library has no std::source_location yet).
+struct Where {
+    const char* file;
+    int line;
+    static constexpr Where current(const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
+        return {file, line};
+    }
+};
 void assign(TextFile& file, std::string_view name);
 void rewrite(TextFile& file, Where where = Where::current());
 void write(TextFile& file, std::string_view text, Where where = Where::current());
@@ -64,7 +71,7 @@ pc::FarAddress getMem(std::uint32_t size);
 extern pc::Procedure exitProc;
 
 [[noreturn]] void halt(int exitCode = 0);
-[[noreturn]] void runError(int code, std::source_location where = std::source_location::current());
+[[noreturn]] void runError(int code, Where where = Where::current());
 
 // Runs a program the way DOS and the runtime start and end one: the runtime's start-up, the program's
 // main block, then the exit chain and the final steps however the program ended. Returns its exit code.

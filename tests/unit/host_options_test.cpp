@@ -79,7 +79,12 @@ TEST(HostOptionsTest, NumbersWithinTheirRange) {
     EXPECT_EQ(host::numberWithin("1.5", 0, 10), 1.5);
     EXPECT_EQ(host::numberWithin("0", 0, 10), 0.0);
     EXPECT_EQ(host::numberWithin("86400", 0, host::longestSeconds), 86400.0);
-    for (const char* bad : {"", "-1", "10.5", "1e9", "nan", "inf", "-inf", "1x", " 1", "0x10"})
+    EXPECT_EQ(host::numberWithin(".5", 0, 10), 0.5);
+    EXPECT_EQ(host::numberWithin("5.", 0, 10), 5.0);
+    EXPECT_EQ(host::numberWithin("25e-1", 0, 10), 2.5);
+    EXPECT_EQ(host::numberWithin("-0", 0, 10), 0.0);
+    for (const char* bad : {"", "-1", "10.5", "1e9", "nan", "inf", "-inf", "1x", " 1", "1 ", "+1", "0x10",
+                            ".", "-", "1e", "1e+", "e5", "1.5.2", "1,5"})
         EXPECT_EQ(host::numberWithin(bad, 0, 10), std::nullopt) << bad;
 }
 

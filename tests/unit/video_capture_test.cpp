@@ -17,7 +17,7 @@ extern "C" {
 #include "host/core/options.h"
 #include "host/core/run.h"
 #include "host/core/sound_record.h"
-#include "host/desktop/desktop.h"
+#include "host/core/wings.h"
 #include "host/video/video_capture.h"
 #include "intro.h"
 #include "menu.h"
@@ -262,7 +262,7 @@ int runForm(const host::Options& options) {
     appform::menuAction = appform::actionSelect;
     return host::runOnPc(
         options,
-        {.name = "appform", .description = "the VyO application form", .wings = host::desktopWings()},
+        {.name = "appform", .description = "the VyO application form", .wings = host::screenProgramWings()},
         appform::appformProgram);
 }
 
@@ -351,7 +351,7 @@ TEST_F(VideoCaptureTest, SoundOnlyProgramRefusesVideo) {
 TEST_F(VideoCaptureTest, AFrontEndThatCannotBeHadRefusesTheRunAndClosesTheCapture) {
     host::Options o = formRun(path("refused.mkv"), pc::Speed::fast, "");
     o.display = host::Display::terminal;
-    host::Wings wings = host::desktopWings();
+    host::Wings wings = host::screenProgramWings();
     wings.openTerminal = []() -> host::OpenedFrontEnd { return host::Failure{"no terminal here"}; };
     static bool ran;
     ran = false;

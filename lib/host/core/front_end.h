@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <memory>
+#include <thread>
 
 #include "host/core/key_queue.h"
 #include "host/core/result.h"
@@ -22,6 +23,13 @@ class FrontEnd {
     // has been continued (take it again and draw the whole picture anew).
     virtual void suspend() {}
     virtual void resume() {}
+    // The person has put the program aside where it is shown (a hidden browser tab): the PC stops as a
+    // stopped process does, until waitWhileSetAside() returns once it is in view again.
+    virtual bool setAside() { return false; }
+    virtual void waitWhileSetAside() {}
+    // In realtime, the PC waits for the host's clock to reach `due`; a front end whose surroundings
+    // draw and take events only while the program gives way (a browser page) gives way meanwhile.
+    virtual void waitUntil(std::chrono::steady_clock::time_point due) { std::this_thread::sleep_until(due); }
     // The program has ended: whether this front end keeps its last screen until the person dismisses
     // it (the window does, and says so in its title; the terminal leaves it behind by itself).
     virtual bool holdLastScreen() { return false; }

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <string_view>
 
 #include "host/core/capture.h"
@@ -27,12 +28,39 @@ bool ArgumentReader::value(std::string_view name, std::string& value) {
     return true;
 }
 
+namespace {
+
+// A decimal number as written on a command line: an optional minus, digits with an optional point
+// (at least one digit), an optional exponent. Nothing else: no spaces, no plus sign, no hexadecimal.
+bool isDecimalNumber(std::string_view text) {
+    std::size_t at = text.starts_with('-') ? 1 : 0;
+    auto digits = [&] {
+        const std::size_t from = at;
+        while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at]))) ++at;
+        return at - from;
+    };
+    std::size_t mantissa = digits();
+    if (at < text.size() && text[at] == '.') {
+        ++at;
+        mantissa += digits();
+    }
+    if (mantissa == 0) return false;
+    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+        ++at;
+        if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+        if (digits() == 0) return false;
+    }
+    return at == text.size();
+}
+
+} // namespace
+
 std::optional<double> numberWithin(std::string_view text, double low, double high) {
-    double value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value) || value < low ||
-        value > high)
-        return std::nullopt;
+    if (!isDecimalNumber(text)) return std::nullopt;
+    // The programs never set a locale: strtod reads in the C locale, where the point is a point.
+    const std::string digits(text);
+    const double value = std::strtod(digits.c_str(), nullptr);
+    if (!std::isfinite(value) || value < low || value > high) return std::nullopt;
     return value;
 }
 

@@ -14,6 +14,19 @@ namespace host {
 
 namespace {
 
+// Reserves the room for `size` bytes without changing the file's length; a file system that cannot
+// reserve room ahead (EOPNOTSUPP) is taken as it is. The browser build's C library declares fallocate
+// but has no such call: there every file system is one of those.
+bool reserveRoom(int descriptor, off_t size) {
+#ifdef __EMSCRIPTEN__
+    (void)descriptor;
+    (void)size;
+    return true;
+#else
+    return ::fallocate(descriptor, FALLOC_FL_KEEP_SIZE, 0, size) == 0 || errno == EOPNOTSUPP;
+#endif
+}
+
 // Linux follows at most this many symbolic links in one path (MAXSYMLINKS).
 constexpr int linksFollowedAtMost = 40;
 
@@ -158,8 +171,7 @@ Result<Done, FileError> OutputFile::writeWhole(std::string_view bytes) {
     struct rlimit limit;
     if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && size > limit.rlim_cur)
         return FileError{EFBIG, FileStep::write};
-    if (size > 0 && ::fallocate(descriptor_, FALLOC_FL_KEEP_SIZE, 0, off_t(size)) != 0 && errno != EOPNOTSUPP)
-        return FileError{errno, FileStep::write};
+    if (size > 0 && !reserveRoom(descriptor_, off_t(size))) return FileError{errno, FileStep::write};
     if (auto written = write(bytes.data(), size); !written) return written;
     if (::ftruncate(descriptor_, off_t(size)) != 0) return FileError{errno, FileStep::write};
     return {};

@@ -90,6 +90,13 @@ class Surroundings final : public pc::Host {
     // signals are looked at in time.
     void wallTimePassed() override { takeSignals(); }
 
+    void waitUntil(Clock::time_point due) override {
+        if (frontEnd_)
+            frontEnd_->waitUntil(due);
+        else
+            pc::Host::waitUntil(due);
+    }
+
     void keyboardIdle() override {
         poll();
         if (!bios::keyBufferEmpty() || !keys_.empty()) return;
@@ -168,9 +175,12 @@ class Surroundings final : public pc::Host {
 
     void takeSignals() {
         if (signals::takeStopRequest()) {
-            if (frontEnd_) frontEnd_->suspend();
-            if (audio_) audio_->pause(true);
+            pause();
             signals::stopProcess();
+            resume();
+        } else if (frontEnd_ && frontEnd_->setAside()) {
+            pause();
+            frontEnd_->waitWhileSetAside();
             resume();
         } else if (signals::takeContinued()) { // stopped from outside, where nobody gave anything back
             resume();
@@ -188,6 +198,11 @@ class Surroundings final : public pc::Host {
             }
             if (now - *ending_ > exitChainPatience) runtime::halt(128 + signal);
         }
+    }
+
+    void pause() {
+        if (frontEnd_) frontEnd_->suspend();
+        if (audio_) audio_->pause(true);
     }
 
     void resume() {
@@ -268,7 +283,9 @@ struct SignalsHandled {
 
 } // namespace
 
-int runDosProgram(int argc, char** argv, const ProgramInfo& info, pc::Procedure mainBlock) {
+namespace {
+
+int runFromCommandLine(int argc, char** argv, const ProgramInfo& info, pc::Procedure mainBlock) {
     messages::setProgramName(info.name);
     const ParseResult options = parseOptions(argc, argv);
     if (!options) {
@@ -279,6 +296,14 @@ int runDosProgram(int argc, char** argv, const ProgramInfo& info, pc::Procedure 
     if (options->help) return printOnly(helpText(info.name, info.description));
     if (options->version) return printOnly(versionText(info.name));
     return runOnPc(*options, info, mainBlock);
+}
+
+} // namespace
+
+int runDosProgram(int argc, char** argv, const ProgramInfo& info, pc::Procedure mainBlock) {
+    const int exitStatus = runFromCommandLine(argc, argv, info, mainBlock);
+    if (info.wings.ended) info.wings.ended(exitStatus);
+    return exitStatus;
 }
 
 int runOnPc(const Options& options, const ProgramInfo& info, pc::Procedure mainBlock) {

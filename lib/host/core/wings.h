@@ -29,6 +29,13 @@ struct Wings {
     std::unique_ptr<Disk> (*makeDisk)() = nullptr;
     // The terminal's keys alone, for a program that is only heard (ProgramInfo::showsScreen false).
     OpenedFrontEnd (*openKeyboard)() = nullptr;
+    // Told the exit status once the program is over, where what main returns reaches nobody (a browser
+    // page, once the program has given way to it).
+    void (*ended)(int exitStatus) = nullptr;
 };
+
+// The wings of a program with a screen on the platform it is built for: the Linux desktop's
+// (host/desktop) or the browser page's (host/web). A program links the one set it is built with.
+Wings screenProgramWings();
 
 } // namespace host

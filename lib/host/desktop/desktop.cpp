@@ -1,5 +1,6 @@
-// The desktop's wings, named for the run.
-#include "host/desktop/desktop.h"
+// The wings of a program with a screen on the Linux desktop: the window, the terminal, the sound card,
+// video captures, screenshots and the disk, named for the run.
+#include "host/core/wings.h"
 
 #include "host/audio/audio.h"
 #include "host/files/linux_file_system.h"
@@ -10,7 +11,7 @@
 
 namespace host {
 
-Wings desktopWings() {
+Wings screenProgramWings() {
     return {openWindow, openTerminal, openSoundCard, openCapture, writePng, makeLinuxDisk};
 }
 
