@@ -1,5 +1,5 @@
-// The PNG writer: what it writes, with or without opacity, reads back pixel for pixel, and a file it
-// cannot write says why.
+// The PNG writers: what libpng's writes, with or without opacity, and what the browser page's stored
+// encoder writes read back pixel for pixel with libpng, and a file that cannot be written says why.
 #include "host/png/png.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,9 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "host/core/output_file.h"
+#include "host/web/stored_png.h"
 
 namespace {
 
@@ -123,6 +126,27 @@ TEST(Png, ReportsWhyItCannotWrite) {
     EXPECT_FALSE(std::filesystem::exists(path));
     // No error string wanted: still just false.
     EXPECT_FALSE(host::writePng(path, empty));
+}
+
+// One pixel; image data that fills exactly one stored block (51 rows of 1 + 3 × 428 bytes: 65,535),
+// and one byte more (a row of 1 + 3 × 21,845); the intro's picture (192,200 bytes, three blocks); the
+// text modes' size.
+TEST(StoredPng, ReadsBackPixelForPixelWithLibpng) {
+    for (const auto& [width, height] : {std::pair{1, 1}, {428, 51}, {21'845, 1}, {320, 200}, {720, 400}}) {
+        pc::Frame frame{width, height, {}};
+        for (int i = 0; i < width * height; ++i)
+            frame.pixels.push_back(std::uint32_t(i) * 2'654'435'761u >> 8);
+        const std::string path = tempPath("stored.png");
+        const host::Status written = host::writeWholeFile(path, host::page::storedPng(frame));
+        ASSERT_TRUE(written) << written.reason();
+        Decoded d = readBack(path);
+        std::filesystem::remove(path);
+        ASSERT_TRUE(d.ok) << width << " x " << height;
+        EXPECT_EQ(d.width, png_uint_32(width));
+        EXPECT_EQ(d.height, png_uint_32(height));
+        EXPECT_EQ(d.colourType, PNG_COLOR_TYPE_RGB);
+        EXPECT_EQ(d.pixels, frame.pixels) << width << " x " << height;
+    }
 }
 
 } // namespace

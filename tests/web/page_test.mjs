@@ -12,6 +12,10 @@ import { Browser, serveSite } from './chromium.mjs';
 
 const site = process.env.SITE_DIR;
 const desktop = { adintro: process.env.DESKTOP_ADINTRO, appform: process.env.DESKTOP_APPFORM };
+if (!site || !desktop.adintro || !desktop.appform) {
+  console.error('page_test.mjs: SITE_DIR, DESKTOP_ADINTRO and DESKTOP_APPFORM are unset: run it with ctest --preset web');
+  process.exit(2);
+}
 const work = mkdtempSync(join(tmpdir(), 'vyo-page-test-'));
 const formScript = '<Enter>ABCHandy<Enter>Real Name<Enter>me@example.org<Enter>C<Enter>YYY12<Up><Enter>';
 
