@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Each program of the web build run under node, fast, with a key script, against the desktop build run
 # the same way: the same recording sample for sample, the same shots pixel for pixel, the same answer
-# file byte for byte, the same exit status.
+# file byte for byte, the same exit status. And each program's download (.wasm and .js, compressed)
+# within its 150 KB.
 set -euo pipefail
 
 work=$(mktemp -d)
@@ -13,11 +14,13 @@ fail() {
   failures=$((failures + 1))
 }
 
-# run NAME PROGRAM SCRIPT: both builds in folders of their own, with a recording and a shot at the end.
+# run NAME PROGRAM SCRIPT [FOLDER]: both builds in folders of their own, with a recording and a shot at
+# the end; a FOLDER named is made in each first.
 run() {
-  local name=$1 program=$2 script=$3 desktop
+  local name=$1 program=$2 script=$3 folder=${4:-} desktop
   desktop=DESKTOP_${program^^}
   mkdir -p "$work/$name/web" "$work/$name/desktop"
+  [ -z "$folder" ] || mkdir "$work/$name/web/$folder" "$work/$name/desktop/$folder"
   local webStatus=0 desktopStatus=0
   (cd "$work/$name/web" && node "$SITE_DIR/$program.js" --display=none --speed=fast --keys="$script" \
     --record=sound.wav --screenshot=end.png >/dev/null) || webStatus=$?
@@ -28,6 +31,7 @@ run() {
   files=$(cd "$work/$name/desktop" && ls)
   [ "$files" = "$(cd "$work/$name/web" && ls)" ] || fail "$name: node wrote $(cd "$work/$name/web" && ls | tr '\n' ' '), the desktop $files"
   for file in $files; do
+    [ "$file" != "$folder" ] || continue
     case $file in
       *.png)
         cmp -s <(pngtopnm "$work/$name/web/$file") <(pngtopnm "$work/$name/desktop/$file") ||
@@ -43,5 +47,13 @@ run intro adintro '<wait:2.5><shot:zoom1.png><wait:4><shot:zoom2.png>x'
 run form appform '<Enter>ABCHandy<Enter>Real Name<Enter>me@example.org<Enter>C<Enter>YYY12<Up><Enter>'
 # Ctrl-Break in the middle of the form: the runtime's own end, status 255.
 run form-broken appform '<Enter>AB<wait:0.5><Ctrl-Break>'
+# An answer file that cannot be written: the runtime's error on the screen (in the shot), its status.
+run form-unwritable appform '<Enter>ABCHandy<Enter>Real Name<Enter>me@example.org<Enter>C<Enter>YYY12<Up><Enter>' coderapp.ABC
+
+for program in adintro appform; do
+  bytes=$(($(gzip -9c "$SITE_DIR/$program.wasm" | wc -c) + $(gzip -9c "$SITE_DIR/$program.js" | wc -c)))
+  echo "$program: $bytes bytes compressed"
+  [ "$bytes" -le 150000 ] || fail "$program's .wasm and .js come to $bytes bytes compressed, more than 150 KB"
+done
 
 [ "$failures" = 0 ]

@@ -1,7 +1,8 @@
-// The site in headless Chromium, served from 127.0.0.1: the intro ended by a key script and by real
-// keys (the first of which only starts the sound), the form's answer file offered with the desktop
-// build's bytes, a shot in a key script offered, and the page inside another site's iframe. Pictures
-// are compared at the VGA's own size with the desktop build's --screenshot.
+// The site in headless Chromium, served from 127.0.0.1: the intro ended by a key script, by real keys
+// (the first of which only starts the sound) and by a tap, the PC stopped while its tab is hidden, the
+// form's answer file offered with the desktop build's bytes, a shot in a key script offered, and the
+// page inside another site's iframe. Pictures are compared at the VGA's own size with the desktop
+// build's --screenshot.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
@@ -104,6 +105,38 @@ const cases = {
       );
     }
     assert.ok(await page.evaluate("!document.getElementById('run-again').hidden"), 'a button runs it again');
+  },
+
+  async 'a tap on a touch screen is a key: it ends the intro'(browser, base) {
+    const page = await browser.newPage();
+    await page.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 1 });
+    await page.goto(`${base}adintro.html?audio=0`);
+    await page.waitFor('vyoPage.stats.pictures > 20', 30, 'the intro under way');
+    for (const type of ['touchStart', 'touchEnd'])
+      await page.send('Input.dispatchTouchEvent', { type, touchPoints: type === 'touchStart' ? [{ x: 100, y: 100 }] : [] });
+    assert.equal(await page.waitFor(exitStatus, 30), '0');
+  },
+
+  async 'a hidden tab stops the PC, which goes on where it stood when shown again'(browser, base) {
+    const page = await browser.newPage();
+    await page.goto(`${base}adintro.html?audio=0`);
+    await page.waitFor('vyoPage.stats.pictures > 20', 30, 'the intro under way');
+    const pictures = () => page.evaluate('vyoPage.stats.pictures');
+    const other = await browser.newPage(); // in front: the intro's tab is hidden
+    await browser.send('Target.activateTarget', { targetId: other.targetId });
+    await page.waitFor('document.hidden', 5);
+    await new Promise((r) => setTimeout(r, 300)); // the PC's next look at the page
+    const hidden = await pictures();
+    await new Promise((r) => setTimeout(r, 1500));
+    assert.ok((await pictures()) - hidden <= 2, 'the PC went on while its tab was hidden');
+    await browser.send('Target.closeTarget', { targetId: other.targetId });
+    await page.waitFor('!document.hidden', 5);
+    const shown = await pictures();
+    const since = Date.now();
+    await new Promise((r) => setTimeout(r, 1000));
+    const rate = ((await pictures()) - shown) / ((Date.now() - since) / 1000);
+    // At the VGA's pace again: no burst of the frames the hidden time would have had.
+    assert.ok(rate > 50 && rate < 80, `${rate.toFixed(1)} pictures a second once shown again`);
   },
 
   async "the form's answer file is offered with the desktop build's bytes"(browser, base) {

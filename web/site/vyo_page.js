@@ -26,13 +26,12 @@
   if (silent) args.push('--audio=none');
 
   // ---- the picture ------------------------------------------------------------------------------
-  // The raster arrives at the VGA's own size; it is blown up by whole factors with nearest sampling,
-  // then smoothly to the 4:3 rectangle, as the window does (the layout is the program's own rule).
+  // The raster arrives at the VGA's own size. It is blown up by whole factors with nearest sampling
+  // onto the canvas, whose element is then placed over the 4:3 rectangle: the browser's compositor
+  // does the smooth rest of the scale, as the window does it (the layout is the program's own rule).
   var raster = document.createElement('canvas');
   var rasterContext = raster.getContext('2d');
   var rasterImage = null;
-  var sharp = document.createElement('canvas');
-  var sharpContext = sharp.getContext('2d');
   var screenContext = canvas.getContext('2d', { alpha: false });
   var layoutAt = 0; // six ints in the program's memory, for vyo_sharp_layout's answer
   var stats = { firstPicture: null, pictures: 0, underruns: 0 };
@@ -44,28 +43,41 @@
     return { x: l[0], y: l[1], width: l[2], height: l[3], factorX: l[4], factorY: l[5] };
   }
 
-  function draw() {
+  // Where the canvas goes in the stage, and its size in pixels: again when the stage or the raster's
+  // size changes.
+  function place() {
     if (!rasterImage) return;
     var ratio = window.devicePixelRatio || 1;
-    var width = Math.max(1, Math.round(canvas.clientWidth * ratio));
-    var height = Math.max(1, Math.round(canvas.clientHeight * ratio));
-    if (canvas.width !== width || canvas.height !== height) {
-      canvas.width = width;
-      canvas.height = height;
+    var width = Math.max(1, Math.round(stage.clientWidth * ratio));
+    var height = Math.max(1, Math.round(stage.clientHeight * ratio));
+    var at = layout(width, height);
+    canvas.style.left = at.x / ratio + 'px';
+    canvas.style.top = at.y / ratio + 'px';
+    canvas.style.width = at.width / ratio + 'px';
+    canvas.style.height = at.height / ratio + 'px';
+    if (canvas.width !== raster.width * at.factorX || canvas.height !== raster.height * at.factorY) {
+      canvas.width = raster.width * at.factorX;
+      canvas.height = raster.height * at.factorY;
     }
-    var place = layout(width, height);
-    var sharpWidth = raster.width * place.factorX, sharpHeight = raster.height * place.factorY;
-    if (sharp.width !== sharpWidth || sharp.height !== sharpHeight) {
-      sharp.width = sharpWidth;
-      sharp.height = sharpHeight;
-    }
-    sharpContext.imageSmoothingEnabled = false;
-    sharpContext.drawImage(raster, 0, 0, sharpWidth, sharpHeight);
-    screenContext.fillStyle = '#000';
-    screenContext.fillRect(0, 0, width, height);
-    screenContext.imageSmoothingEnabled = true;
-    screenContext.imageSmoothingQuality = 'high';
-    screenContext.drawImage(sharp, place.x, place.y, place.width, place.height);
+    draw();
+  }
+
+  function draw() {
+    rasterContext.putImageData(rasterImage, 0, 0);
+    screenContext.imageSmoothingEnabled = false;
+    screenContext.drawImage(raster, 0, 0, canvas.width, canvas.height);
+  }
+
+  // The PC retraces 70 times a second, a display refreshes 60 times: the canvas is drawn once a
+  // display frame, with the latest picture, and not at all while nothing changes.
+  var drawPending = false;
+  function drawAtNextFrame() {
+    if (drawPending) return;
+    drawPending = true;
+    requestAnimationFrame(function () {
+      drawPending = false;
+      draw();
+    });
   }
 
   function show(rgba, width, height) {
@@ -73,22 +85,24 @@
       raster.width = width;
       raster.height = height;
       rasterImage = rasterContext.createImageData(width, height);
+      rasterImage.data.set(rgba);
+      place();
+    } else {
+      rasterImage.data.set(rgba);
+      drawAtNextFrame();
     }
-    rasterImage.data.set(rgba);
-    rasterContext.putImageData(rasterImage, 0, 0);
     if (stats.firstPicture === null) stats.firstPicture = performance.now();
     stats.pictures++;
-    draw();
   }
 
-  new ResizeObserver(draw).observe(canvas);
+  new ResizeObserver(place).observe(stage);
 
   function toggleFullScreen() {
     if (document.fullscreenElement) document.exitFullscreen();
     else if (stage.requestFullscreen) stage.requestFullscreen().catch(function () {});
   }
   fullScreenButton.addEventListener('click', toggleFullScreen);
-  canvas.addEventListener('dblclick', toggleFullScreen);
+  stage.addEventListener('dblclick', toggleFullScreen);
 
   // ---- sound ------------------------------------------------------------------------------------
   // Browsers play sound only after a gesture: until the first click or key the overlay says so, and
@@ -110,7 +124,7 @@
   function startSound() {
     gestureAwaited = false;
     overlay.hidden = true;
-    audio = new AudioContext({ sampleRate: soundRate, latencyHint: 'interactive' });
+    audio = new AudioContext({ sampleRate: soundRate, latencyHint: 'playback' });
     audio.audioWorklet.addModule('vyo_sound.js').then(function () {
       soundNode = new AudioWorkletNode(audio, 'vyo-sound', { numberOfInputs: 0, outputChannelCount: [1] });
       soundNode.port.onmessage = function (message) { stats.underruns = message.data.underruns; };
@@ -197,7 +211,7 @@
 
   // The picture at the VGA's own size, as red, green, blue bytes: what tests compare with a shot.
   function pictureRgb() {
-    var rgba = rasterContext.getImageData(0, 0, raster.width, raster.height).data;
+    var rgba = rasterImage.data;
     var rgb = new Uint8Array(raster.width * raster.height * 3);
     for (var i = 0, j = 0; i < rgba.length; i += 4) {
       rgb[j++] = rgba[i];
