@@ -44,6 +44,7 @@ export class Browser {
       '--disable-background-networking',
       '--disable-component-update',
       '--disable-sync',
+      '--disable-dev-shm-usage', // a container's /dev/shm is often too small for it
       // The tests run as root in CI, where Chromium's sandbox cannot start.
       ...(process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : []),
       ...extraFlags,
@@ -162,10 +163,12 @@ class Page {
     }
   }
 
-  // A key pressed and released as the keyboard sends it (what the page's keydown handler sees).
-  async press(key, text = key.length === 1 ? key : undefined) {
-    await this.send('Input.dispatchKeyEvent', { type: 'keyDown', key, text });
-    await this.send('Input.dispatchKeyEvent', { type: 'keyUp', key });
+  // A key pressed and released as the keyboard sends it (what the page's keydown handler sees), with
+  // the DevTools protocol's modifier bits (Alt 1, Ctrl 2, Meta 4, Shift 8).
+  async press(key, modifiers = 0) {
+    const text = key.length === 1 && !(modifiers & 2) ? key : undefined;
+    await this.send('Input.dispatchKeyEvent', { type: 'keyDown', key, text, modifiers });
+    await this.send('Input.dispatchKeyEvent', { type: 'keyUp', key, modifiers });
   }
 
   async click(x, y) {

@@ -139,6 +139,15 @@ const cases = {
     assert.ok(rate > 50 && rate < 80, `${rate.toFixed(1)} pictures a second once shown again`);
   },
 
+  async "Ctrl+C on the form is the PC's Ctrl-Break: the runtime ends it with 255"(browser, base) {
+    const page = await browser.newPage();
+    await page.goto(`${base}appform.html?audio=0`);
+    await page.waitFor('vyoPage.stats.pictures > 0', 30, 'the form on the screen');
+    await new Promise((r) => setTimeout(r, 500)); // waiting for a key on its menu
+    await page.press('c', 2);
+    assert.equal(await page.waitFor(exitStatus, 30), '255');
+  },
+
   async "the form's answer file is offered with the desktop build's bytes"(browser, base) {
     const page = await browser.newPage();
     await page.goto(`${base}appform.html?keys=${encodeURIComponent(formScript)}&speed=fast&audio=0`);
