@@ -216,7 +216,10 @@ void InputDecoder::feed(std::string_view bytes, std::vector<KeyAction>& out) {
 void InputDecoder::flush(std::vector<KeyAction>& out) {
     if (pending_.empty()) return;
     if (pending_[0] == esc) {
-        if (pending_.size() > 2 && isStringIntroducer(pending_[1])) { // an answer cut off: not typed
+        const bool privateSequence =
+            pending_.size() > 2 && pending_[1] == '[' && pending_[2] >= '<' && pending_[2] <= '?';
+        if ((pending_.size() > 2 && isStringIntroducer(pending_[1])) ||
+            privateSequence) { // an answer cut off
             pending_.clear();
             return;
         }
