@@ -2,9 +2,10 @@
 // colour escape sequences, or in pixels where the terminal shows them (kitty graphics, sixel; found by
 // asking it, graphics_query.h).
 //
-// Pictures in pixels are large (a sixel frame some hundred kilobytes, a kitty frame megabytes), so they
-// go through a queue that the terminal empties as fast as it reads: while it still holds a picture, the
-// next ones are dropped, and the emulation (the music, the PC's time) never waits for the terminal.
+// Pictures in pixels are large (a sixel frame some hundred kilobytes, a kitty frame megabytes), so with
+// a pixel protocol everything is written by a thread of its own as fast as the terminal reads: while it
+// still writes, the next pictures are dropped and the latest is made once it is done, and the emulation
+// (the music, the PC's time) never waits for the terminal.
 //
 // The picture is drawn on the terminal's normal screen, not the alternate one: when the program ends,
 // what it left there stays, as it did under DOS, and the shell goes on below it. What the terminal
@@ -106,6 +107,7 @@ struct sigaction previousWinch;
 // bytes, and a wait for the output to drain that an end signal interrupts puts them back at once.
 void restoreTerminal(int when, std::int64_t deadline) {
     if (!restore.active.exchange(false)) return;
+    if (when == TCSANOW) tty::silenceBackgroundWrites(deadline); // the process is on its way out
     if (when == TCSANOW) ::tcsetattr(STDIN_FILENO, TCSANOW, &restore.original);
     int i = restore.current.load();
     writeWithin(restore.text[i], restore.length[i], deadline);
@@ -280,7 +282,8 @@ class Terminal final : public FrontEnd {
 
     void suspend() override {
         // A picture still on its way is dropped (the restore bytes end it): `fg` draws the whole anew.
-        queue_.clear();
+        background_.settle(restoreDeadline());
+        queued_.clear();
         restoreTerminal(TCSADRAIN,
                         restoreDeadline()); // keys typed ahead stay for the shell: the person left on purpose
         messages::release();
@@ -301,12 +304,15 @@ class Terminal final : public FrontEnd {
         // Ended by a signal: the modes go back at once, whatever the terminal does with its output.
         const bool signalled = signals::endRequested() != 0;
         if (signalled) ::tcsetattr(STDIN_FILENO, TCSANOW, &restore.original);
-        // A picture in pixels still on its way gets the ending's time; what is left of it is ended.
-        queue_.drain(endingDeadline());
-        if (!queue_.empty()) {
-            queue_.clear();
+        // What is still on its way gets the ending's time; a picture cut off is ended, and the last
+        // screen is drawn whole.
+        const std::int64_t deadline = signalled ? endingDeadline() : restoreDeadline();
+        if (!background_.settle(deadline) || !queued_.empty()) {
+            queued_.clear();
             const std::string end = pixelsEnd(graphics_.protocol);
-            writeWithin(end.data(), end.size(), endingDeadline());
+            writeWithin(end.data(), end.size(), deadline);
+            writer_.invalidate();
+            pixelsOnScreen_ = true;
         }
         // The last picture stays on the terminal as characters (blinking text left in its visible
         // phase), whatever showed it while the program ran: an image would not stay in every terminal.
@@ -317,15 +323,19 @@ class Terminal final : public FrontEnd {
     }
 
   private:
-    // Blocking writes for characters, as ever; with a pixel protocol everything goes through the queue,
-    // so that what is sent stays in order.
+    // Blocking writes for characters, as ever; with a pixel protocol everything goes through the
+    // background writer, in order.
     void send(std::string_view bytes) {
         if (graphics_.protocol == PixelProtocol::none) {
             writeAll(bytes.data(), bytes.size());
             return;
         }
-        queue_.append(bytes);
-        queue_.flush();
+        queued_.append(bytes);
+        handOver();
+    }
+
+    void handOver() {
+        if (!queued_.empty() && background_.idle()) background_.write(queued_);
     }
 
     tty::PixelGrid grid() const {
@@ -354,7 +364,8 @@ class Terminal final : public FrontEnd {
             force = true;
         }
         // The terminal has not yet taken the last picture: this one is dropped.
-        if (!lastFrame && !queue_.flush()) return;
+        handOver();
+        if (!lastFrame && !(background_.idle() && queued_.empty())) return;
 
         const pc::Vga& vga = pc::vga();
         std::int64_t frame = vga.frameNumber(pc::now());
@@ -383,10 +394,12 @@ class Terminal final : public FrontEnd {
         }
         writer_.update(picture, out);
         if (out.empty()) return;
-        if (!signals::endRequested())
-            send(out); // the whole frame in one write(2)
+        if (lastFrame && signals::endRequested())
+            writeWithin(out.data(), out.size(), endingDeadline());
         else if (lastFrame)
-            writeWithin(out.data(), out.size(), endingDeadline()); // frames on the way to the end are dropped
+            writeAll(out.data(), out.size()); // the background writer has settled: written here, in order
+        else if (!signals::endRequested())
+            send(out); // the whole frame in one write(2); frames on the way to the end are dropped
         lastWrite_ = now;
         prepareRestore(picture.usedRows, size_.rows, graphics_.protocol);
     }
@@ -411,7 +424,9 @@ class Terminal final : public FrontEnd {
     }
 
     void giveBack(int when) {
-        restoreTerminal(when, signals::endRequested() ? endingDeadline() : restoreDeadline());
+        const std::int64_t deadline = signals::endRequested() ? endingDeadline() : restoreDeadline();
+        background_.settle(deadline); // the restore bytes end a picture cut off
+        restoreTerminal(when, deadline);
         removeSignalHandlers();
         signals::setEmergencyRestore(nullptr);
         messages::release();
@@ -422,7 +437,8 @@ class Terminal final : public FrontEnd {
     Graphics graphics_;
     tty::ScreenWriter writer_;
     tty::TerminalKeys keys_;
-    tty::OutputQueue queue_;
+    tty::BackgroundWriter background_;
+    std::string queued_; // for the background writer, once it has written what it has
     tty::PixelPicture pixels_;
     pc::FrameInputs inputs_;
     pc::Frame frame_;

@@ -1,12 +1,15 @@
-// Writing to the terminal on stdout without ever waiting past a deadline: the bytes that give it back
-// (from a signal handler too), and the queue of pictures that the emulation hands over and goes on, the
-// terminal taking them as fast as it reads.
+// Writing to the terminal on stdout: within a deadline, never blocking past it (the bytes that give the
+// terminal back, from a signal handler too), and in the background (pictures in pixels, which the
+// terminal takes as fast as it reads while the emulation goes on).
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
-#include <string_view>
+#include <thread>
 
 namespace host::tty {
 
@@ -17,25 +20,40 @@ std::int64_t monotonicMilliseconds();
 // a signal handler: fcntl, write, poll and clock_gettime only. Returns how many bytes went.
 std::size_t writeWithin(const char* data, std::size_t size, std::int64_t deadline);
 
-// Bytes on their way to the terminal, written as far as it takes them now and the rest kept for later,
-// so that whoever hands them over never waits for a slow terminal.
-class OutputQueue {
+// From here on the background writer writes nothing (it ends the batch it has); returns once it is out
+// of write(2), or at `deadline`. For a process that gives the terminal back on its way out, from a
+// signal handler too: safe there (lock-free atomics and clock_gettime).
+void silenceBackgroundWrites(std::int64_t deadline);
+
+// A thread that writes one batch of bytes at a time to stdout, as fast as the terminal reads it, so
+// that whoever hands them over never waits: a picture of megabytes takes the terminal many reads,
+// which a pseudo-terminal's few kilobytes of buffer would otherwise spread over as many frames. The
+// thread takes no signals: they stay the main thread's.
+class BackgroundWriter {
   public:
-    void append(std::string_view bytes) { pending_.append(bytes); }
-    // Writes what the terminal takes without waiting; true once nothing is left.
-    bool flush();
-    // Waits until `deadline` for the rest.
-    void drain(std::int64_t deadline);
-    bool empty() const { return pending_.empty(); }
-    // What is still on its way is dropped (the terminal is given back, or gone).
-    void clear() {
-        pending_.clear();
-        sent_ = 0;
-    }
+    BackgroundWriter() = default;
+    BackgroundWriter(const BackgroundWriter&) = delete;
+    BackgroundWriter& operator=(const BackgroundWriter&) = delete;
+    ~BackgroundWriter();
+
+    // Whether everything handed over has been written (or dropped by settle).
+    bool idle() const { return !busy_.load(); }
+    // Hands `bytes` over (taken out of it, which is left empty); only when idle.
+    void write(std::string& bytes);
+    // Waits until what was handed over is written or `deadline` (monotonic milliseconds) passes, when
+    // the rest of it is dropped. True when all of it went.
+    bool settle(std::int64_t deadline);
 
   private:
-    std::string pending_;
-    std::size_t sent_ = 0; // of pending_, already written: dropped once all of it is
+    void run();
+
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::string batch_;
+    std::atomic<bool> busy_{false};
+    std::atomic<bool> abandon_{false}; // settle's deadline has passed: stop writing this batch
+    bool stopping_ = false;
 };
 
 } // namespace host::tty
