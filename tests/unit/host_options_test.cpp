@@ -24,7 +24,7 @@ host::ParseResult parse(std::vector<std::string> args) {
 
 TEST(HostOptionsTest, ParsesEveryOption) {
     auto r = parse({"--display=terminal", "--speed=fast", "--audio=none", "--record=a.wav", "--keys=<Enter>",
-                    "--screenshot=s.png", "--verbose"});
+                    "--screenshot=s.png", "--verbose", "--terminal-graphics=sixel"});
     ASSERT_EQ(r.reason(), "");
     EXPECT_EQ(r->display, host::Display::terminal);
     EXPECT_EQ(r->speed, pc::Speed::fast);
@@ -33,7 +33,13 @@ TEST(HostOptionsTest, ParsesEveryOption) {
     EXPECT_EQ(r->keys, "<Enter>");
     EXPECT_EQ(r->screenshot, "s.png");
     EXPECT_TRUE(r->verbose);
+    EXPECT_EQ(r->terminalGraphics, host::TerminalGraphics::sixel);
     EXPECT_EQ(parse({})->speed, std::nullopt);
+    EXPECT_EQ(parse({})->terminalGraphics, host::TerminalGraphics::automatic);
+    for (const auto& [name, graphics] : {std::pair{"auto", host::TerminalGraphics::automatic},
+                                         std::pair{"kitty", host::TerminalGraphics::kitty},
+                                         std::pair{"blocks", host::TerminalGraphics::blocks}})
+        EXPECT_EQ(parse({"--terminal-graphics", name})->terminalGraphics, graphics) << name;
     EXPECT_FALSE(parse({})->verbose);
     EXPECT_NE(host::helpText("appform", "a form").find("--verbose"), std::string::npos);
 }
@@ -58,6 +64,8 @@ TEST(HostOptionsTest, RefusesWithTheOptionNamed) {
         {{"--display=tv"}, "--display takes"},
         {{"--speed=slow"}, "--speed takes"},
         {{"--audio=loud"}, "--audio takes"},
+        {{"--terminal-graphics=iterm"},
+         "--terminal-graphics takes auto, kitty, sixel or blocks, not 'iterm'"},
         {{"--keys"}, "--keys needs a value"},
         {{"--display"}, "--display needs a value"},
         {{"--keys="}, "--keys needs a value, not an empty one"},

@@ -90,6 +90,11 @@ INSTANTIATE_TEST_SUITE_P(
                     {key(0x1E61), key(enter), key(0x3062), key(enter), key(0x2E63), key(enter)}},
         DecoderCase{
             "Ctrl-C and Ctrl-Z in a paste are text, dropped", "\x1b[200~\x03\x1a!\x1b[201~", {key(0x0221)}},
+        DecoderCase{"a terminal's answers type nothing, the keys between them do",
+                    "\x1b_Gi=31;OK\x1b\\a\x1b[?63;1;2;4c\x1b[6;16;8tb\x1b[?2;0;1000;1000S"
+                    "\x1bP1$r0m\x1b\\\x1b]11;rgb:0000/0000/0000\a\x1b[?1;0;256S!",
+                    {key(0x1E61), key(0x3062), key(0x0221)}},
+        DecoderCase{"an answer cut short by another sequence ends there", "\x1b_Gi=31\x1b[A", {key(up)}},
         DecoderCase{"after a paste CR LF is typed as two keys again",
                     "\x1b[200~\x1b[201~\r\n",
                     {key(enter), key(enter)}}),
@@ -125,6 +130,27 @@ TEST(InputDecoder, PasteSplitOverReadsKeepsItsOrder) {
         ASSERT_EQ(out.size(), 201u) << "pieces of " << piece;
         for (std::size_t i = 0; i < 200; ++i) ASSERT_EQ(out[i].keyWord & 0xFF, std::uint8_t(line[i])) << i;
         EXPECT_EQ(out[200], key(enter));
+        EXPECT_FALSE(decoder.waiting());
+    }
+}
+
+TEST(InputDecoder, AnswerCutOffIsNotTypedButAltLetterIs) {
+    // An answer whose end never came is dropped when nothing more arrives; ESC and a letter alone (Alt
+    // and the letter) are typed as they were.
+    const std::pair<std::string, std::vector<KeyEvent>> cases[] = {
+        {"\x1b_Gi=31;O", {}},
+        {"\x1bP1$r", {}},
+        {"\x1b[?63;4", {}},
+        {"\x1bP", {key(escape), key(0x1950)}},
+    };
+    for (const auto& [bytes, expected] : cases) {
+        InputDecoder decoder;
+        std::vector<KeyEvent> out;
+        decoder.feed(bytes, out);
+        EXPECT_TRUE(out.empty());
+        EXPECT_TRUE(decoder.waiting());
+        decoder.flush(out);
+        EXPECT_EQ(out, expected) << bytes.substr(1);
         EXPECT_FALSE(decoder.waiting());
     }
 }

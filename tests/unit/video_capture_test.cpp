@@ -352,7 +352,9 @@ TEST_F(VideoCaptureTest, AFrontEndThatCannotBeHadRefusesTheRunAndClosesTheCaptur
     host::Options o = formRun(path("refused.mkv"), pc::Speed::fast, "");
     o.display = host::Display::terminal;
     host::Wings wings = host::screenProgramWings();
-    wings.openTerminal = []() -> host::OpenedFrontEnd { return host::Failure{"no terminal here"}; };
+    wings.openTerminal = [](host::TerminalGraphics) -> host::OpenedFrontEnd {
+        return host::Failure{"no terminal here"};
+    };
     static bool ran;
     ran = false;
     ::testing::internal::CaptureStderr();

@@ -88,6 +88,14 @@ std::optional<VideoSize> videoSizeNamed(std::string_view value) {
     return size;
 }
 
+std::optional<TerminalGraphics> terminalGraphicsNamed(std::string_view value) {
+    if (value == "auto") return TerminalGraphics::automatic;
+    if (value == "kitty") return TerminalGraphics::kitty;
+    if (value == "sixel") return TerminalGraphics::sixel;
+    if (value == "blocks") return TerminalGraphics::blocks;
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<pc::Speed> speedNamed(std::string_view value) {
@@ -133,6 +141,12 @@ ParseResult parseOptions(int argc, char** argv) {
             std::optional<Audio> audio = audioNamed(value);
             if (!audio) return Failure{args.refusal("--audio takes auto or none, not '" + value + "'")};
             o.audio = *audio;
+        } else if (args.value("--terminal-graphics", value)) {
+            std::optional<TerminalGraphics> graphics = terminalGraphicsNamed(value);
+            if (!graphics)
+                return Failure{args.refusal("--terminal-graphics takes auto, kitty, sixel or blocks, not '" +
+                                            value + "'")};
+            o.terminalGraphics = *graphics;
         } else if (args.value("--record", value)) {
             o.record = value;
         } else if (args.value("--keys", value)) {
@@ -194,6 +208,12 @@ std::string helpText(const char* program, const char* description) {
            "                         can (default: realtime, fast with --display=none)\n"
            "  --audio=auto|none      the sound card when there is one (the default), or\n"
            "                         silence\n"
+           "  --terminal-graphics=auto|kitty|sixel|blocks\n"
+           "                         how the terminal shows pictures: auto (the default)\n"
+           "                         asks it, and draws the graphics modes in pixels with\n"
+           "                         the kitty graphics protocol or sixel where it shows\n"
+           "                         them, else with half blocks; kitty or sixel also\n"
+           "                         draws text in pixels; blocks never asks\n"
            "  --record=FILE.wav      also write everything the FM chip plays (16-bit PCM)\n"
            "  --keys=SCRIPT          type keys as a person would: characters stand for\n"
            "                         themselves; <Enter> <Esc> <Backspace> <Tab> <Up> <Down>\n"

@@ -14,11 +14,15 @@ namespace host {
 
 enum class Display { automatic, window, terminal, none };
 enum class Audio { automatic, none };
+// How the terminal shows pictures: `automatic` asks the terminal (pixels for the graphics modes where it
+// shows them, text as characters), the others choose by hand (a pixel protocol then draws text too).
+enum class TerminalGraphics { automatic, kitty, sixel, blocks };
 
 struct Options {
     Display display = Display::automatic;
     std::optional<pc::Speed> speed; // unset: realtime, except fast with no display
     Audio audio = Audio::automatic;
+    TerminalGraphics terminalGraphics = TerminalGraphics::automatic;
     std::string record;
     std::optional<std::string> keys;
     std::string screenshot;

@@ -14,13 +14,9 @@ constexpr int exitNoFrontEnd = 1; // the window or terminal asked for by name ca
 
 using OpenedOrRefused = Result<std::unique_ptr<FrontEnd>, Refusal>;
 
-OpenedFrontEnd openIfLinked(OpenedFrontEnd (*open)()) {
-    return open ? open() : Failure{"this program was built without it"};
-}
-
 // The front end `display` asks for; with `automatic` the window, else the terminal, else none (a null
 // front end), each reason told.
-OpenedOrRefused openFrontEnd(Display display, const ProgramInfo& info) {
+OpenedOrRefused openFrontEnd(Display display, TerminalGraphics graphics, const ProgramInfo& info) {
     const Wings& wings = info.wings;
     std::string windowError, terminalError;
     if (display == Display::window || display == Display::automatic) {
@@ -32,7 +28,8 @@ OpenedOrRefused openFrontEnd(Display display, const ProgramInfo& info) {
             return Refusal{"cannot open a window: " + windowError, exitNoFrontEnd};
     }
     if (display == Display::terminal || display == Display::automatic) {
-        OpenedFrontEnd terminal = openIfLinked(wings.openTerminal);
+        OpenedFrontEnd terminal =
+            wings.openTerminal ? wings.openTerminal(graphics) : Failure{"this program was built without it"};
         if (terminal) {
             // Held by the terminal until it is given back, so the picture does not cover it.
             if (display == Display::automatic)
@@ -83,7 +80,7 @@ Result<std::unique_ptr<RunOutputs>, Refusal> RunOutputs::open(const Options& opt
     }
 
     if (watched) {
-        OpenedOrRefused frontEnd = openFrontEnd(options.display, info);
+        OpenedOrRefused frontEnd = openFrontEnd(options.display, options.terminalGraphics, info);
         if (!frontEnd) {
             if (outputs->capture_) outputs->capture_->discard();
             outputs->capture_.reset();

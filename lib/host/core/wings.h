@@ -10,6 +10,7 @@
 #include "host/core/capture.h"
 #include "host/core/disk.h"
 #include "host/core/front_end.h"
+#include "host/core/options.h"
 #include "host/core/result.h"
 #include "host/core/sound_card.h"
 #include "host/core/video_size.h"
@@ -19,7 +20,8 @@ namespace host {
 
 struct Wings {
     OpenedFrontEnd (*openWindow)(const char* title) = nullptr;
-    OpenedFrontEnd (*openTerminal)() = nullptr;
+    // `graphics` is --terminal-graphics.
+    OpenedFrontEnd (*openTerminal)(TerminalGraphics graphics) = nullptr;
     OpenedSoundCard (*openSoundCard)() = nullptr;
     // `size` is --video-size; `picture` the program's own picture size (see ProgramInfo).
     OpenedCapture (*openCapture)(const std::string& path, std::optional<VideoSize> size,

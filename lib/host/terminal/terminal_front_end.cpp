@@ -1,5 +1,11 @@
 // The terminal as the PC's screen and keyboard: raw keys through termios, the picture through 24-bit
-// colour escape sequences.
+// colour escape sequences, or in pixels where the terminal shows them (kitty graphics, sixel; found by
+// asking it, graphics_query.h).
+//
+// Pictures in pixels are large (a sixel frame some hundred kilobytes, a kitty frame megabytes), so with
+// a pixel protocol everything is written by a thread of its own as fast as the terminal reads: while it
+// still writes, the next pictures are dropped and the latest is made once it is done, and the emulation
+// (the music, the PC's time) never waits for the terminal.
 //
 // The picture is drawn on the terminal's normal screen, not the alternate one: when the program ends,
 // what it left there stays, as it did under DOS, and the shell goes on below it. What the terminal
@@ -16,19 +22,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 #include <vector>
 
 #include "bios/keyboard.h"
 #include "host/core/messages.h"
 #include "host/core/signals.h"
+#include "host/terminal/graphics_query.h"
+#include "host/terminal/pixel_picture.h"
 #include "host/terminal/terminal_front_end.h"
 #include "host/terminal/terminal_input.h"
+#include "host/terminal/terminal_output.h"
 #include "host/terminal/terminal_picture.h"
 #include "pc/devices/devices.h"
 #include "pc/devices/vga.h"
@@ -41,6 +47,9 @@ namespace host {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using tty::monotonicMilliseconds;
+using tty::PixelProtocol;
+using tty::writeWithin;
 
 // A terminal draws at most about 35 frames a second: the PC's 70 Hz would only queue up output.
 constexpr auto minimumFrameInterval = std::chrono::milliseconds(25);
@@ -49,34 +58,6 @@ constexpr auto minimumFrameInterval = std::chrono::milliseconds(25);
 // half a second: a terminal that has stopped reading (flow control, a stuck multiplexer) must not keep
 // it from ending.
 constexpr int endingWriteMilliseconds = 400;
-
-std::int64_t monotonicMilliseconds() {
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return std::int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
-}
-
-// Writes until `deadline` (monotonic milliseconds) at the latest, without ever blocking past it. Safe in
-// a signal handler: fcntl, write, poll and clock_gettime only.
-void writeWithin(const char* data, std::size_t size, std::int64_t deadline) {
-    const int flags = ::fcntl(STDOUT_FILENO, F_GETFL);
-    if (flags < 0) return;
-    ::fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK);
-    while (size > 0) {
-        const ssize_t n = ::write(STDOUT_FILENO, data, size);
-        if (n > 0) {
-            data += n;
-            size -= std::size_t(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        const std::int64_t left = deadline - monotonicMilliseconds();
-        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK) || left <= 0) break;
-        pollfd out{STDOUT_FILENO, POLLOUT, 0};
-        ::poll(&out, 1, int(left));
-    }
-    ::fcntl(STDOUT_FILENO, F_SETFL, flags); // the descriptor is the shell's too
-}
 
 // The time the program's last words to the terminal get, counted from the first of them.
 std::int64_t endingDeadline() {
@@ -106,7 +87,7 @@ struct Restore {
     termios original{};
     std::atomic<bool> active{false};
     // Two buffers, so the one a signal handler may be reading is never the one being rewritten.
-    char text[2][192]{};
+    char text[2][256]{};
     std::size_t length[2]{};
     std::atomic<int> current{0};
 };
@@ -126,6 +107,7 @@ struct sigaction previousWinch;
 // bytes, and a wait for the output to drain that an end signal interrupts puts them back at once.
 void restoreTerminal(int when, std::int64_t deadline) {
     if (!restore.active.exchange(false)) return;
+    if (when == TCSANOW) tty::silenceBackgroundWrites(deadline); // the process is on its way out
     if (when == TCSANOW) ::tcsetattr(STDIN_FILENO, TCSANOW, &restore.original);
     int i = restore.current.load();
     writeWithin(restore.text[i], restore.length[i], deadline);
@@ -161,10 +143,22 @@ void restoreNow() {
 // Bracketed paste on: a paste comes between markers, so its line ends are told from typed Enters.
 constexpr std::string_view takeOverModes = "\x1b[?2004h";
 
-// The restore bytes for a picture whose last non-blank row is `usedRows`: modes off, colours and cursor
-// back, the cursor below the picture and the rest of the screen cleared for the shell.
-void prepareRestore(int usedRows, int terminalRows) {
-    std::string s = "\x1b[?2004l\x1b[?2026l\x1b[0m\x1b[0 q\x1b[?25h";
+// What ends a picture in pixels that was cut off on its way (a control string ended by ST, a kitty
+// transfer in chunks by its last chunk) and removes what is shown; harmless when nothing was cut off.
+std::string pixelsEnd(PixelProtocol protocol) {
+    switch (protocol) {
+    case PixelProtocol::kitty: return "\x1b\\\x1b_Gq=2,m=0;\x1b\\" + tty::kittyDelete(tty::kittyImageId);
+    case PixelProtocol::sixel: return "\x1b\\";
+    case PixelProtocol::none: break;
+    }
+    return {};
+}
+
+// The restore bytes for a picture whose last non-blank row is `usedRows`: a picture in pixels ended
+// and removed, modes off, colours and cursor back, the cursor below the picture and the rest of the
+// screen cleared for the shell.
+void prepareRestore(int usedRows, int terminalRows, PixelProtocol protocol) {
+    std::string s = pixelsEnd(protocol) + "\x1b[?2004l\x1b[?2026l\x1b[0m\x1b[0 q\x1b[?25h";
     if (usedRows >= terminalRows) {
         s += "\x1b[" + std::to_string(terminalRows) + ";1H\r\n";
     } else {
@@ -226,19 +220,37 @@ std::string terminalTypeProblem() {
     return "TERM=" + type + " is a terminal type this system does not know (no terminfo entry)";
 }
 
-bool terminalSize(int& columns, int& rows) {
-    winsize size{};
-    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return false;
-    columns = size.ws_col;
-    rows = size.ws_row;
+// The terminal's size in cells and, where it says (xterm, kitty, foot and others do), in pixels.
+struct TerminalSize {
+    int columns = 0, rows = 0;
+    int width = 0, height = 0; // pixels; 0 when not said
+};
+bool terminalSize(TerminalSize& size) {
+    winsize w{};
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &w) != 0 || w.ws_col == 0 || w.ws_row == 0) return false;
+    size = {w.ws_col, w.ws_row, w.ws_xpixel, w.ws_ypixel};
     return true;
 }
+
+// How the terminal shows pictures: the protocol and the size of its cells in pixels.
+struct Graphics {
+    PixelProtocol protocol = PixelProtocol::none;
+    bool pixelsForText = false; // chosen by hand: text is drawn in pixels too
+    int cellWidth = 0, cellHeight = 0;
+    int sixelWidth = 0, sixelHeight = 0;
+};
+
+// A cell's size in pixels where the terminal did not say: the VGA's own character cell.
+constexpr int assumedCellWidth = 8, assumedCellHeight = 16;
 
 // ---- the front end ------------------------------------------------------------------------------------
 
 class Terminal final : public FrontEnd {
   public:
-    Terminal(int columns, int rows, const termios& raw) : columns_(columns), rows_(rows), raw_(raw) {}
+    Terminal(TerminalSize size, const termios& raw, const Graphics& graphics, std::string_view readAhead)
+        : size_(size), raw_(raw), graphics_(graphics), pixels_(graphics.protocol) {
+        keys_.readAhead(readAhead);
+    }
 
     ~Terminal() override {
         if (!finished_) giveBack(TCSADRAIN);
@@ -246,12 +258,12 @@ class Terminal final : public FrontEnd {
 
     void start() {
         // Scroll what the terminal showed into its history, then draw from the top.
-        std::string out = "\x1b[" + std::to_string(rows_) + ";1H";
-        out.append(std::size_t(rows_), '\n');
+        std::string out = "\x1b[" + std::to_string(size_.rows) + ";1H";
+        out.append(std::size_t(size_.rows), '\n');
         out += "\x1b[H";
         out += takeOverModes;
         writeAll(out.data(), out.size());
-        prepareRestore(0, rows_);
+        prepareRestore(0, size_.rows, graphics_.protocol);
         messages::hold(); // until the terminal is the shell's again
     }
 
@@ -269,6 +281,9 @@ class Terminal final : public FrontEnd {
     }
 
     void suspend() override {
+        // A picture still on its way is dropped (the restore bytes end it): `fg` draws the whole anew.
+        background_.settle(restoreDeadline());
+        queued_.clear();
         restoreTerminal(TCSADRAIN,
                         restoreDeadline()); // keys typed ahead stay for the shell: the person left on purpose
         messages::release();
@@ -278,18 +293,29 @@ class Terminal final : public FrontEnd {
         // The shell may have changed the modes while we were stopped; the picture is redrawn whole.
         if (::tcsetattr(STDIN_FILENO, TCSADRAIN, &raw_) == 0) restore.active.store(true);
         messages::hold();
-        writeAll(takeOverModes.data(), takeOverModes.size());
+        send(takeOverModes);
         resized = 1; // also reads the terminal's size afresh: it may have changed meanwhile
         draw(true, false);
     }
 
-    void bell() override { writeAll("\a", 1); }
+    void bell() override { send("\a"); }
 
     bool finish() override {
         // Ended by a signal: the modes go back at once, whatever the terminal does with its output.
         const bool signalled = signals::endRequested() != 0;
         if (signalled) ::tcsetattr(STDIN_FILENO, TCSANOW, &restore.original);
-        // The last picture stays on the terminal: blinking text is left in its visible phase.
+        // What is still on its way gets the ending's time; a picture cut off is ended, and the last
+        // screen is drawn whole.
+        const std::int64_t deadline = signalled ? endingDeadline() : restoreDeadline();
+        if (!background_.settle(deadline) || !queued_.empty()) {
+            queued_.clear();
+            const std::string end = pixelsEnd(graphics_.protocol);
+            writeWithin(end.data(), end.size(), deadline);
+            writer_.invalidate();
+            pixelsOnScreen_ = true;
+        }
+        // The last picture stays on the terminal as characters (blinking text left in its visible
+        // phase), whatever showed it while the program ran: an image would not stay in every terminal.
         draw(true, true);
         giveBack(signalled ? TCSANOW : TCSAFLUSH); // keys typed for the program are not the shell's
         finished_ = true;
@@ -297,66 +323,164 @@ class Terminal final : public FrontEnd {
     }
 
   private:
+    // Blocking writes for characters, as ever; with a pixel protocol everything goes through the
+    // background writer, in order.
+    void send(std::string_view bytes) {
+        if (graphics_.protocol == PixelProtocol::none) {
+            writeAll(bytes.data(), bytes.size());
+            return;
+        }
+        queued_.append(bytes);
+        handOver();
+    }
+
+    void handOver() {
+        if (!queued_.empty() && background_.idle()) background_.write(queued_);
+    }
+
+    tty::PixelGrid grid() const {
+        return {size_.columns,        size_.rows,           graphics_.cellWidth,
+                graphics_.cellHeight, graphics_.sixelWidth, graphics_.sixelHeight};
+    }
+
+    void readSize() {
+        TerminalSize size;
+        if (!terminalSize(size)) return;
+        size_ = size;
+        // A font made larger or smaller changes the cells' pixels: the terminal says so here, if at all.
+        if (size.width > 0 && size.height > 0) {
+            graphics_.cellWidth = size.width / size.columns;
+            graphics_.cellHeight = size.height / size.rows;
+        }
+    }
+
     void draw(bool force, bool lastFrame) {
         const auto now = Clock::now();
         if (resized) {
             resized = 0;
-            int columns = 0, rows = 0;
-            if (terminalSize(columns, rows)) {
-                columns_ = columns;
-                rows_ = rows;
-            }
+            readSize();
             writer_.invalidate();
+            pixelsShown_ = false;
             force = true;
         }
-        if (!force && now - lastWrite_ < minimumFrameInterval) return;
+        // The terminal has not yet taken the last picture: this one is dropped.
+        handOver();
+        if (!lastFrame && !(background_.idle() && queued_.empty())) return;
 
         const pc::Vga& vga = pc::vga();
         std::int64_t frame = vga.frameNumber(pc::now());
         if (lastFrame) frame |= pc::blinkVisibleFrames; // the last picture shows whatever blinks
+        const bool graphicsMode = vga.kind != pc::Vga::Kind::text;
+        if (!lastFrame && graphics_.protocol != PixelProtocol::none &&
+            (graphicsMode || graphics_.pixelsForText)) {
+            drawPixels(vga, frame);
+            return;
+        }
+        if (!force && now - lastWrite_ < minimumFrameInterval) return;
+
         tty::Picture picture;
-        if (vga.kind == pc::Vga::Kind::text) {
-            picture = tty::composeText(pc::textScreenOf(vga, pc::memoryBase(), frame), columns_, rows_);
+        if (!graphicsMode) {
+            picture =
+                tty::composeText(pc::textScreenOf(vga, pc::memoryBase(), frame), size_.columns, size_.rows);
         } else {
             pc::renderFrame(vga, pc::memoryBase(), frame, frame_);
-            picture = tty::composeGraphics(frame_, columns_, rows_);
+            picture = tty::composeGraphics(frame_, size_.columns, size_.rows);
         }
         std::string out;
+        if (pixelsOnScreen_) { // the cells take the picture's place: the screen is cleared under them
+            if (graphics_.protocol == PixelProtocol::kitty) out += tty::kittyDelete(tty::kittyImageId);
+            writer_.invalidate();
+            pixelsOnScreen_ = false;
+        }
         writer_.update(picture, out);
         if (out.empty()) return;
-        if (!signals::endRequested())
-            writeAll(out.data(), out.size()); // the whole frame in one write(2)
+        if (lastFrame && signals::endRequested())
+            writeWithin(out.data(), out.size(), endingDeadline());
         else if (lastFrame)
-            writeWithin(out.data(), out.size(), endingDeadline()); // frames on the way to the end are dropped
+            writeAll(out.data(), out.size()); // the background writer has settled: written here, in order
+        else if (!signals::endRequested())
+            send(out); // the whole frame in one write(2); frames on the way to the end are dropped
         lastWrite_ = now;
-        prepareRestore(picture.usedRows, rows_);
+        prepareRestore(picture.usedRows, size_.rows, graphics_.protocol);
+    }
+
+    // The picture in pixels, drawn when what the VGA shows has changed or the screen has to be drawn
+    // anew (the first picture in pixels, a resize, `fg`).
+    void drawPixels(const pc::Vga& vga, std::int64_t frame) {
+        const bool changed = inputs_.update(vga, pc::memoryBase(), frame);
+        if (pixelsShown_ && !changed) return;
+        std::string out = "\x1b[?2026h";
+        if (!pixelsShown_) { // the cells under the picture blank, the cursor hidden
+            out += "\x1b[0m\x1b[?25l\x1b[2J";
+            writer_.invalidate();
+        }
+        pc::renderFrame(vga, pc::memoryBase(), frame, frame_);
+        pixels_.draw(frame_, grid(), out);
+        out += "\x1b[?2026l";
+        pixelsShown_ = pixelsOnScreen_ = true;
+        if (!signals::endRequested()) send(out);
+        // Given back from here, the screen is cleared from the top: no picture is left behind.
+        prepareRestore(0, size_.rows, graphics_.protocol);
     }
 
     void giveBack(int when) {
-        restoreTerminal(when, signals::endRequested() ? endingDeadline() : restoreDeadline());
+        const std::int64_t deadline = signals::endRequested() ? endingDeadline() : restoreDeadline();
+        background_.settle(deadline); // the restore bytes end a picture cut off
+        restoreTerminal(when, deadline);
         removeSignalHandlers();
         signals::setEmergencyRestore(nullptr);
         messages::release();
     }
 
-    int columns_, rows_;
+    TerminalSize size_;
     termios raw_;
+    Graphics graphics_;
     tty::ScreenWriter writer_;
     tty::TerminalKeys keys_;
+    tty::BackgroundWriter background_;
+    std::string queued_; // for the background writer, once it has written what it has
+    tty::PixelPicture pixels_;
+    pc::FrameInputs inputs_;
     pc::Frame frame_;
+    bool pixelsShown_ = false;    // the picture in pixels is up to date on a cleared screen
+    bool pixelsOnScreen_ = false; // the terminal shows a picture in pixels, not cells
     Clock::time_point lastWrite_{};
     bool finished_ = false;
 };
 
+// How the terminal is to show pictures: the protocol asked for, or the one its answers offer, and the
+// cells' size in pixels (TIOCGWINSZ's, else the terminal's answer, else the VGA's own when a protocol
+// was chosen by hand). Bytes read meanwhile are left in `read` for the keyboard.
+Graphics chooseGraphics(TerminalGraphics asked, const TerminalSize& size, std::string& read) {
+    Graphics graphics;
+    if (asked == TerminalGraphics::blocks) return graphics;
+    // The Linux console shows no pixels and would print the questions it does not know.
+    const char* term = std::getenv("TERM");
+    if (asked == TerminalGraphics::automatic && term && std::string_view(term) == "linux") return graphics;
+    tty::GraphicsAnswers answers = tty::askTerminal(tty::answerTimeout, read);
+    if (size.width > 0 && size.height > 0) {
+        answers.cellWidth = size.width / size.columns;
+        answers.cellHeight = size.height / size.rows;
+    }
+    graphics.protocol = tty::chooseProtocol(asked, answers, tty::underMultiplexer());
+    graphics.pixelsForText = asked != TerminalGraphics::automatic;
+    const bool cellKnown = answers.cellWidth > 0 && answers.cellHeight > 0;
+    graphics.cellWidth = cellKnown ? answers.cellWidth : assumedCellWidth;
+    graphics.cellHeight = cellKnown ? answers.cellHeight : assumedCellHeight;
+    graphics.sixelWidth = answers.sixelWidth;
+    graphics.sixelHeight = answers.sixelHeight;
+    return graphics;
+}
+
 } // namespace
 
-OpenedFrontEnd openTerminal() {
+OpenedFrontEnd openTerminal(TerminalGraphics asked) {
     auto fail = [](std::string why) -> OpenedFrontEnd { return Failure{std::move(why)}; };
     if (!::isatty(STDIN_FILENO)) return fail("standard input is not a terminal");
     if (!::isatty(STDOUT_FILENO)) return fail("standard output is not a terminal");
     if (std::string why = terminalTypeProblem(); !why.empty()) return fail(why);
-    int columns = 0, rows = 0;
-    if (!terminalSize(columns, rows))
+    TerminalSize size;
+    if (!terminalSize(size))
         return fail(std::string("cannot read the terminal's size: ") + std::strerror(errno));
     // A terminal of any size will do: one too small for the screen shows what fits and says how large
     // it must be, until it is made larger (every resize is drawn anew).
@@ -373,7 +497,7 @@ OpenedFrontEnd openTerminal() {
     raw.c_cc[VTIME] = 0;
 
     restore.original = original;
-    prepareRestore(0, rows);
+    prepareRestore(0, size.rows, PixelProtocol::none);
     static bool atExitRegistered = false;
     if (!atExitRegistered) {
         std::atexit(restoreAtExit);
@@ -389,7 +513,10 @@ OpenedFrontEnd openTerminal() {
         signals::setEmergencyRestore(nullptr);
         return fail(why);
     }
-    auto terminal = std::make_unique<Terminal>(columns, rows, raw);
+    // Asked unechoed, so that the answers do not show; they are read off the keyboard's bytes.
+    std::string readAhead;
+    const Graphics graphics = chooseGraphics(asked, size, readAhead);
+    auto terminal = std::make_unique<Terminal>(size, raw, graphics, readAhead);
     terminal->start();
     return std::unique_ptr<FrontEnd>(std::move(terminal));
 }

@@ -75,6 +75,15 @@ std::uint16_t keyWordOfTilde(int n) {
     }
 }
 
+// ESC and one of these begin a control string, which runs to ST (ESC \\; OSC also to BEL): the device
+// control string, application program command, operating system command, privacy message and start of
+// string. Terminals send them as answers, never for a key.
+bool isStringIntroducer(char c) {
+    return c == 'P' || c == '_' || c == ']' || c == '^' || c == 'X';
+}
+// Longer than any answer a terminal gives: a control string that has not ended by then is dropped.
+constexpr std::size_t longestString = 4096;
+
 int utf8Length(std::uint8_t lead) {
     if (lead < 0x80) return 1;
     if ((lead & 0xE0) == 0xC0) return 2;
@@ -131,8 +140,29 @@ bool InputDecoder::decodeOne(std::string_view text, std::size_t& pos, std::vecto
         pos += 3;
         return true;
     }
+    if (isStringIntroducer(second)) { // a terminal's answer (DCS, APC, OSC, PM, SOS): types nothing
+        for (std::size_t at = pos + 2; at < size; ++at) {
+            if (text[at] == '\a' && second == ']') {
+                pos = at + 1;
+                return true;
+            }
+            if (text[at] != esc) continue;
+            if (at + 1 >= size) return false;
+            pos = text[at + 1] == '\\' ? at + 2 : at; // ST, or another sequence that cuts it short
+            return true;
+        }
+        if (size - pos > longestString) pos = size; // no answer is this long: not one, dropped
+        return pos == size;
+    }
     if (second == '[') {
         std::size_t at = pos + 2;
+        // A private parameter string (ESC [ ? ... c, the device attributes) is an answer, never a key.
+        if (at < size && text[at] >= '<' && text[at] <= '?') {
+            while (at < size && std::uint8_t(text[at]) >= 0x20 && std::uint8_t(text[at]) <= 0x3F) ++at;
+            if (at >= size) return false;
+            pos = std::uint8_t(text[at]) >= 0x40 && std::uint8_t(text[at]) <= 0x7E ? at + 1 : at;
+            return true;
+        }
         if (at < size && text[at] == '[') { // the Linux console's F1-F5: ESC [ [ A..E
             if (at + 1 >= size) return false;
             char final = text[at + 1];
@@ -186,6 +216,13 @@ void InputDecoder::feed(std::string_view bytes, std::vector<KeyAction>& out) {
 void InputDecoder::flush(std::vector<KeyAction>& out) {
     if (pending_.empty()) return;
     if (pending_[0] == esc) {
+        const bool privateSequence =
+            pending_.size() > 2 && pending_[1] == '[' && pending_[2] >= '<' && pending_[2] <= '?';
+        if ((pending_.size() > 2 && isStringIntroducer(pending_[1])) ||
+            privateSequence) { // an answer cut off
+            pending_.clear();
+            return;
+        }
         out.push_back(keyOf(bios::key::escape));
         // ESC [ or ESC O alone: Esc followed by that character, as typed.
         std::string rest = pending_.substr(1);
@@ -201,7 +238,11 @@ void InputDecoder::flush(std::vector<KeyAction>& out) {
 
 void TerminalKeys::read(std::vector<KeyAction>& out) {
     const auto now = std::chrono::steady_clock::now();
-    bool arrived = false;
+    bool arrived = !ahead_.empty();
+    if (arrived) {
+        decoder_.feed(ahead_, out);
+        ahead_.clear();
+    }
     char buffer[512];
     for (;;) {
         ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer); // VMIN 0, VTIME 0: never blocks

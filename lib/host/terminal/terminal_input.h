@@ -17,6 +17,9 @@ namespace host::tty {
 // what arrived waits for the rest: the Esc key is a lone ESC byte, told apart from the start of a sequence
 // only by nothing following it in time.
 //
+// A terminal's answers to questions (control strings such as kitty's ESC _ G ... ESC \, and control
+// sequences with a private parameter such as the device attributes' ESC [ ? 62 ; 4 c) type nothing.
+//
 // A paste comes between the bracketed-paste markers ESC [ 200 ~ and ESC [ 201 ~ (the terminal sends
 // them once asked to with ESC [ ? 2004 h). The markers type nothing; inside them a line end (CR, LF or
 // CR LF) is one Enter, and Ctrl-C and Ctrl-Z are pasted text, not commands, so they are dropped.
@@ -43,9 +46,13 @@ inline constexpr auto escapeTimeout = std::chrono::milliseconds(40);
 class TerminalKeys {
   public:
     void read(std::vector<KeyAction>& out);
+    // Bytes that someone read from stdin first (the terminal's answers to a question, and what was
+    // typed meanwhile), decoded with the next read.
+    void readAhead(std::string_view bytes) { ahead_.append(bytes); }
 
   private:
     InputDecoder decoder_;
+    std::string ahead_;
     std::chrono::steady_clock::time_point waitingSince_{};
 };
 
