@@ -409,14 +409,18 @@ class Terminal final : public FrontEnd {
     void drawPixels(const pc::Vga& vga, std::int64_t frame) {
         const bool changed = inputs_.update(vga, pc::memoryBase(), frame);
         if (pixelsShown_ && !changed) return;
-        std::string out = "\x1b[?2026h";
+        // A sixel image is drawn band by band as it arrives: a terminal that takes synchronized updates
+        // shows it whole. A kitty image shows only once its last chunk is in, and a frame of it is more
+        // than kitty keeps back for an update (it ends the update early, and says so in its log).
+        const bool synchronized = graphics_.protocol == PixelProtocol::sixel;
+        std::string out = synchronized ? "\x1b[?2026h" : "";
         if (!pixelsShown_) { // the cells under the picture blank, the cursor hidden
             out += "\x1b[0m\x1b[?25l\x1b[2J";
             writer_.invalidate();
         }
         pc::renderFrame(vga, pc::memoryBase(), frame, frame_);
         pixels_.draw(frame_, grid(), out);
-        out += "\x1b[?2026l";
+        if (synchronized) out += "\x1b[?2026l";
         pixelsShown_ = pixelsOnScreen_ = true;
         if (!signals::endRequested()) send(out);
         // Given back from here, the screen is cleared from the top: no picture is left behind.
