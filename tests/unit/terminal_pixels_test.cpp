@@ -417,7 +417,11 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"tmux", "\x1b[?1;2c", {true}},
         AnswerCase{"an error for XTSMGRAPHICS", "\x1b[?1;3;0S\x1b[?62;4c", {true, true}},
         AnswerCase{"keys typed in between", "a\x1b[Ab\x1b[?62;4;22c", {true, true}},
-        AnswerCase{"nothing yet", "\x1b[6;20;10t", {false, false, false, 10, 20}}),
+        AnswerCase{"nothing yet", "\x1b[6;20;10t", {false, false, false, 10, 20}},
+        // What no terminal sends (a sign, a character among the digits) is no answer.
+        AnswerCase{"numbers with signs",
+                   "\x1b[6;-20;10t\x1b[?1;0;-256S\x1b[?2;0;-280;1024S\x1b[?2;0;1+0;1024S\x1b[?62;4c",
+                   {true, true}}),
     [](const ::testing::TestParamInfo<AnswerCase>& info) {
         std::string name;
         for (char c : std::string(info.param.name)) name += std::isalnum(std::uint8_t(c)) ? c : '_';

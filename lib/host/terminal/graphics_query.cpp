@@ -20,13 +20,15 @@ constexpr std::size_t longestAnswer = 4096;
 // The kitty query's image number; its answer names it.
 constexpr std::string_view kittyQueryAnswer = "\x1b_Gi=31;";
 
-// The numbers of a parameter string "1;2;3" (an empty one is 0).
+// The numbers of a parameter string "1;2;3" (an empty one is 0); none at all when a parameter is more
+// than digits (a sign, another character), which no terminal's answer has: such an answer is not taken.
 std::vector<int> parameters(std::string_view text) {
     std::vector<int> numbers;
     std::size_t at = 0;
     for (;;) {
         const std::size_t end = std::min(text.find(';', at), text.size());
         int n = 0;
+        if (text.substr(at, end - at).find_first_not_of("0123456789") != std::string_view::npos) return {};
         std::from_chars(text.data() + at, text.data() + end, n);
         numbers.push_back(n);
         if (end == text.size()) return numbers;
