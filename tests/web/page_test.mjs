@@ -93,17 +93,17 @@ const cases = {
     assert.equal(await page.evaluate(exitStatus), undefined, 'the key that started the sound ended the intro');
     await page.press('x');
     assert.equal(await page.waitFor(exitStatus, 30), '0');
-    // The end picture as the desktop's, but for the cursor, whose blink phase depends on when the key came.
-    runDesktop('adintro', ['--keys=<wait:3>x', '--screenshot=end.png'], work);
-    const box = difference(await canvasPicture(page), pngPixels(join(work, 'end.png')));
-    if (box) {
-      const cell = { width: 9, height: 16 };
-      assert.ok(
-        Math.floor(box.left / cell.width) === Math.floor(box.right / cell.width) &&
-          Math.floor(box.top / cell.height) === Math.floor(box.bottom / cell.height),
-        `the end picture differs beyond one character cell: ${JSON.stringify(box)}`,
-      );
+    // The end picture as the desktop's: the cursor's blink phase depends on when the key came, so it is
+    // one of the desktop's end pictures with the key pressed over half a second of the blink's cycle.
+    const picture = await canvasPicture(page);
+    const ends = [];
+    for (let i = 0; i < 10; i++) {
+      const name = `end-${i}.png`;
+      runDesktop('adintro', [`--keys=<wait:${(3 + 0.05 * i).toFixed(2)}>x`, `--screenshot=${name}`], work);
+      ends.push(pngPixels(join(work, name)));
     }
+    assert.ok(new Set(ends.map((end) => end.rgb.toString('base64'))).size > 1, 'the desktop\'s ends show both blink phases');
+    assert.ok(ends.some((end) => difference(picture, end) === null), "the end picture is none of the desktop's");
     assert.ok(await page.evaluate("!document.getElementById('run-again').hidden"), 'a button runs it again');
   },
 
