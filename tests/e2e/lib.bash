@@ -1,5 +1,7 @@
 # Shared by the end-to-end scripts: a scratch directory and small checks that say what failed.
 set -euo pipefail
+# Where these scripts are (pictures.py, for the Python they run, is beside them).
+e2e_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -46,3 +48,22 @@ await_file() {
   fail "no $1"
 }
 type_line() { tmux_ send-keys -t e2e -l "$1"; tmux_ send-keys -t e2e Enter; }
+
+# await_end PID NAME: waits up to 180 s for a terminal emulator's process to end, then ends it and fails.
+await_end() {
+  for _ in $(seq 1800); do kill -0 "$1" 2>/dev/null || return 0; sleep 0.1; done
+  kill "$1"
+  fail "$2 did not end within 180 s"
+}
+
+# expect_terminal_given_back NAME LOG: a program run in a terminal emulator by a pane script that left
+# exit.txt, stderr.txt, stty-before.txt, stty-after.txt and leftover.bin (what reached the terminal's
+# input and nobody read) ended with 0, said nothing, and gave the terminal back as it was, with nothing
+# left over for the shell. LOG is the emulator's own output, for when the program never ran.
+expect_terminal_given_back() {
+  [ -s exit.txt ] || fail "the program did not run in $1: $(head -c 2000 "$2")"
+  expect_eq "$(cat exit.txt)" 0 "exit code (stderr: $(cat stderr.txt))"
+  [ ! -s stderr.txt ] || fail "stderr: $(cat stderr.txt)"
+  cmp -s stty-before.txt stty-after.txt || fail "the terminal's modes changed: $(diff stty-before.txt stty-after.txt)"
+  [ ! -s leftover.bin ] || fail "left over for the shell: $(od -c leftover.bin | head -n 3)"
+}

@@ -7,15 +7,14 @@
 source "$(dirname "$0")/lib.bash"
 command -v pngtopnm >/dev/null || { echo "SKIP: pngtopnm is not installed"; exit 0; }
 
-python3 - "$ADINTRO" "$APPFORM" "$ADINTRO_FRAME" >result.txt 2>&1 <<'PY' || fail "$(cat result.txt)"
-import base64, fcntl, os, pty, re, resource, select, signal, struct, subprocess, sys, termios, time
+PYTHONPATH="$e2e_dir" python3 - "$ADINTRO" "$APPFORM" "$ADINTRO_FRAME" >result.txt 2>&1 <<'PY' || fail "$(cat result.txt)"
+import fcntl, os, pty, re, resource, select, signal, struct, subprocess, sys, termios, time
+from pictures import KITTY_TRANSMIT as TRANSMIT, intro_frame as frame_of, kitty_deleted_after_last, kitty_image
 
 adintro, appform, adintro_frame = sys.argv[1:4]
 slow = 10 if os.environ.get("VYO_SANITIZED") else 1
 KITTY = b"\x1b_Gi=31;OK\x1b\\\x1b[?62;c"
 SIXEL = b"\x1b[?62;4c"
-DELETE = b"\x1b_Ga=d,d=I,i=5667151,q=2\x1b\\"
-TRANSMIT = b"\x1b_Ga=T,"
 
 def size(fd, rows, columns):  # 8 x 16 pixels a cell
     fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, columns * 8, rows * 16))
@@ -113,26 +112,11 @@ def images(out, after=0):
     return out.count(TRANSMIT, after)
 
 def kitty_gone(name, out):
-    last = out.rfind(TRANSMIT)
-    if last < 0 or DELETE not in out[last:]:
-        sys.exit(name + ": the kitty image was not deleted after the last one")
-
-def kitty_image(out, at):
-    """The kitty transmission starting at `at`: its first keys and its pixels."""
-    keys, data, more = None, b"", True
-    while more:
-        end = out.index(b"\x1b\\", at)
-        control, _, chunk = out[at + 3:end].partition(b";")
-        pairs = dict(p.split(b"=") for p in control.split(b","))
-        keys = keys or pairs
-        more = pairs[b"m"] == b"1"
-        data += chunk
-        at = end + 2
-    return keys, base64.b64decode(data)
+    if not kitty_deleted_after_last(out):
+        sys.exit(name + ": the kitty images were not deleted after the last one")
 
 def intro_frame(k):
-    subprocess.run([adintro_frame, str(k), "frame.png"], check=True, stdout=subprocess.DEVNULL)
-    return subprocess.run(["pngtopnm", "frame.png"], check=True, capture_output=True).stdout.split(maxsplit=4)[4]
+    return frame_of(adintro_frame, k)
 
 def signal_after(n, sig):
     return (lambda out: images(out) >= n, lambda pid, *rest: os.kill(pid, sig))

@@ -25,19 +25,15 @@ DISPLAY=":$display" xterm -ti vt340 -xrm 'XTerm*decTerminalID: vt340' -xrm 'XTer
   -xrm 'XTerm*maxGraphicSize: 2000x2000' -geometry 100x40 -l -lf "$work/log.bin" \
   -e env ADINTRO="$ADINTRO" bash "$work/pane.sh" 2>xterm.txt &
 xterm=$!
-for _ in $(seq 1800); do kill -0 "$xterm" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$xterm" 2>/dev/null && { kill "$xterm"; fail "xterm did not end within 180 s"; }
-[ -s exit.txt ] || fail "the intro did not run in xterm: $(cat xterm.txt)"
-expect_eq "$(cat exit.txt)" 0 "exit code (stderr: $(cat stderr.txt))"
-[ ! -s stderr.txt ] || fail "stderr: $(cat stderr.txt)"
-cmp -s stty-before.txt stty-after.txt || fail "the terminal's modes changed: $(diff stty-before.txt stty-after.txt)"
-[ ! -s leftover.bin ] || fail "left over for the shell: $(od -c leftover.bin | head -n 3)"
+await_end "$xterm" xterm
+expect_terminal_given_back xterm xterm.txt
 
 "$ADINTRO" --display=none --record=none.wav --keys='<wait:3>x' >/dev/null
 cmp -s terminal.wav none.wav || fail "the recording in xterm differs from the one without a screen"
 
-python3 - log.bin "$ADINTRO_FRAME" >result.txt 2>&1 <<'PY' || fail "$(cat result.txt)"
-import re, subprocess, sys
+PYTHONPATH="$e2e_dir" python3 - log.bin "$ADINTRO_FRAME" >result.txt 2>&1 <<'PY' || fail "$(cat result.txt)"
+import re, sys
+from pictures import intro_frame
 
 log = open(sys.argv[1], "rb").read()
 images = [m.group(1) for m in re.finditer(rb"\x1bP0;1;0q(.*?)\x1b\\", log, re.S)]
@@ -83,14 +79,9 @@ for sy in range(200):
         r = registers[dots[(left + (2 * sx + 1) * width // 640, top + (2 * sy + 1) * height // 400)]]
         picture.append(tuple(p * 255 / 100 for p in r))
 
-def frame(k):
-    subprocess.run([sys.argv[2], str(k), "frame.png"], check=True, stdout=subprocess.DEVNULL)
-    ppm = subprocess.run(["pngtopnm", "frame.png"], check=True, capture_output=True).stdout
-    pixels = ppm.split(maxsplit=4)[4]
-    return [tuple(pixels[i:i + 3]) for i in range(0, len(pixels), 3)]
-
 for k in range(0, 150):
-    expected = frame(k)
+    frame = intro_frame(sys.argv[2], k)
+    expected = [tuple(frame[i:i + 3]) for i in range(0, len(frame), 3)]
     if all(abs(a - b) <= 2.55 for p, q in zip(picture, expected) for a, b in zip(p, q)):
         print("%d images; the sixth, %d x %d, is the loop's frame %d" % (len(images), width, height, k))
         sys.exit(0)

@@ -50,7 +50,13 @@ void PixelPicture::draw(const pc::Frame& frame, const PixelGrid& grid, std::stri
     out += ';';
     out += std::to_string(layout.left + 1);
     out += 'H';
-    encodeKittyImage(frame, layout.factors, {kittyImageId, layout.columns, layout.rows}, out);
+    encodeKittyImage(frame, layout.factors, {kittyImageIds[kittyTurn_], layout.columns, layout.rows}, out);
+    kittyTurn_ = 1 - kittyTurn_;
+    out += kittyDelete(kittyImageIds[kittyTurn_]); // the picture it replaces, once it is in
+}
+
+std::string kittyDeleteAll() {
+    return kittyDelete(kittyImageIds[0]) + kittyDelete(kittyImageIds[1]);
 }
 
 } // namespace host::tty

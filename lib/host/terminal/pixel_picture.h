@@ -40,8 +40,13 @@ struct PixelLayout {
 // (no columns) on a grid too small for a pixel.
 PixelLayout layoutPicture(PixelProtocol protocol, const PixelGrid& grid, VideoSize raster);
 
-// The number under which the front end's kitty pictures replace each other.
-inline constexpr std::uint32_t kittyImageId = 0x56794F; // "VyO"
+// The two numbers under which the front end's kitty pictures take turns: a new picture is sent under the
+// one not on the screen and the other is deleted once it is in, since kitty takes an image away as soon
+// as a new one of its number begins to arrive, and a frame takes a while to arrive.
+inline constexpr std::uint32_t kittyImageIds[2] = {0x56794F, 0x567950}; // "VyO", "VyP"
+
+// What deletes every picture of ours in kitty.
+std::string kittyDeleteAll();
 
 class PixelPicture {
   public:
@@ -52,6 +57,7 @@ class PixelPicture {
 
   private:
     PixelProtocol protocol_;
+    int kittyTurn_ = 0; // which of kittyImageIds the next picture is sent under
     IndexedImage indexed_;
     SixelEncoder sixel_;
 };

@@ -147,7 +147,7 @@ constexpr std::string_view takeOverModes = "\x1b[?2004h";
 // transfer in chunks by its last chunk) and removes what is shown; harmless when nothing was cut off.
 std::string pixelsEnd(PixelProtocol protocol) {
     switch (protocol) {
-    case PixelProtocol::kitty: return "\x1b\\\x1b_Gq=2,m=0;\x1b\\" + tty::kittyDelete(tty::kittyImageId);
+    case PixelProtocol::kitty: return "\x1b\\\x1b_Gq=2,m=0;\x1b\\" + tty::kittyDeleteAll();
     case PixelProtocol::sixel: return "\x1b\\";
     case PixelProtocol::none: break;
     }
@@ -388,7 +388,7 @@ class Terminal final : public FrontEnd {
         }
         std::string out;
         if (pixelsOnScreen_) { // the cells take the picture's place: the screen is cleared under them
-            if (graphics_.protocol == PixelProtocol::kitty) out += tty::kittyDelete(tty::kittyImageId);
+            if (graphics_.protocol == PixelProtocol::kitty) out += tty::kittyDeleteAll();
             writer_.invalidate();
             pixelsOnScreen_ = false;
         }
