@@ -12,41 +12,16 @@
 
 #include "bios/power_on.h"
 #include "host/terminal/pixel_picture.h"
-#include "intro.h"
+#include "intro_frame.h"
 #include "pc/devices/devices.h"
 #include "pc/devices/vga_render.h"
 #include "pc/machine.h"
-#include "runtime/runtime.h"
 
 namespace {
 
 // 1280 x 800 pixels in cells of 8 x 16, with one row more for sixel, which keeps off the last.
 constexpr host::tty::PixelGrid kittyGrid{160, 50, 8, 16, 0, 0};
 constexpr host::tty::PixelGrid sixelGrid{160, 51, 8, 16, 0, 0};
-
-int framesBefore = 0;
-
-void introUpToTheFrame() {
-    adintro::startUp();
-    for (int k = 0; k < framesBefore; ++k) {
-        adintro::runFrame();
-        adintro::advanceZoom();
-    }
-    adintro::runFrame();
-    runtime::halt(0);
-}
-
-// The intro's frame `k` of the loop, as adintro_frame makes it.
-pc::Frame introFrame(int k) {
-    pc::attachHost(nullptr);
-    pc::setSpeed(pc::Speed::fast);
-    bios::powerOn();
-    framesBefore = k;
-    runtime::runProgram(introUpToTheFrame);
-    pc::Frame f;
-    pc::renderFrame(pc::vga(), pc::memoryBase(), pc::vga().frameNumber(pc::now()), f);
-    return f;
-}
 
 pc::Frame textFrame() {
     pc::attachHost(nullptr);
@@ -73,10 +48,10 @@ void encodeFrames(benchmark::State& state, host::tty::PixelProtocol protocol, co
 }
 
 void BM_SixelFrame13h(benchmark::State& state) {
-    encodeFrames(state, host::tty::PixelProtocol::sixel, introFrame(int(state.range(0))), sixelGrid);
+    encodeFrames(state, host::tty::PixelProtocol::sixel, introLoopFrame(int(state.range(0))), sixelGrid);
 }
 void BM_KittyFrame13h(benchmark::State& state) {
-    encodeFrames(state, host::tty::PixelProtocol::kitty, introFrame(int(state.range(0))), kittyGrid);
+    encodeFrames(state, host::tty::PixelProtocol::kitty, introLoopFrame(int(state.range(0))), kittyGrid);
 }
 void BM_KittyFrameText(benchmark::State& state) {
     encodeFrames(state, host::tty::PixelProtocol::kitty, textFrame(), kittyGrid);

@@ -56,6 +56,22 @@ await_end() {
   fail "$2 did not end within 180 s"
 }
 
+# write_terminal_pane COMMANDS: pane.sh, for a terminal emulator to run: COMMANDS (shell text, run in
+# the scratch directory; the program's stderr to stderr.txt, its exit status last) between the
+# bookkeeping that expect_terminal_given_back reads.
+write_terminal_pane() {
+  cat >pane.sh <<SCRIPT
+cd "$work"
+stty -a >stty-before.txt
+$1
+echo \$? >exit.txt
+stty -a >stty-after.txt
+# What reached the terminal's input and nobody read: nothing, as long as the shell would wait for it.
+stty -icanon min 0 time 5
+dd bs=4096 count=1 of=leftover.bin 2>/dev/null
+SCRIPT
+}
+
 # expect_terminal_given_back NAME LOG: a program run in a terminal emulator by a pane script that left
 # exit.txt, stderr.txt, stty-before.txt, stty-after.txt and leftover.bin (what reached the terminal's
 # input and nobody read) ended with 0, said nothing, and gave the terminal back as it was, with nothing

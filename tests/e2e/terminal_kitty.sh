@@ -12,18 +12,9 @@ source "$(dirname "$0")/../../scripts/xvfb.bash"
 start_xvfb "$work"
 trap 'kill "$xvfb" 2>/dev/null || true; rm -rf "$work"' EXIT
 
-cat >pane.sh <<SCRIPT
-cd "$work"
-stty -a >stty-before.txt
 # script(1) gives the intro a terminal of the window's size: once the window has one.
-for _ in \$(seq 100); do [ "\$(stty size)" != "0 0" ] && break; sleep 0.05; done
-script -q -f -e -c "\$ADINTRO --display=terminal --audio=none --record=terminal.wav --keys='<wait:6>x' 2>stderr.txt" \
-  log.bin
-echo \$? >exit.txt
-stty -a >stty-after.txt
-stty -icanon min 0 time 5
-dd bs=4096 count=1 of=leftover.bin 2>/dev/null
-SCRIPT
+write_terminal_pane 'for _ in $(seq 100); do [ "$(stty size)" != "0 0" ] && break; sleep 0.05; done
+script -q -f -e -c "$ADINTRO --display=terminal --audio=none --record=terminal.wav --keys=\"<wait:6>x\" 2>stderr.txt" log.bin'
 DISPLAY=":$display" kitty --config NONE -o initial_window_width=1000 -o initial_window_height=700 \
   -o remember_window_size=no env ADINTRO="$ADINTRO" bash "$work/pane.sh" >kitty.txt 2>&1 &
 kitty=$!

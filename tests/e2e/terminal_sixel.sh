@@ -11,16 +11,7 @@ source "$(dirname "$0")/../../scripts/xvfb.bash"
 start_xvfb "$work"
 trap 'kill "$xvfb" 2>/dev/null || true; rm -rf "$work"' EXIT
 
-cat >pane.sh <<SCRIPT
-cd "$work"
-stty -a >stty-before.txt
-"\$ADINTRO" --display=terminal --audio=none --record=terminal.wav --keys='<wait:3>x' 2>stderr.txt
-echo \$? >exit.txt
-stty -a >stty-after.txt
-# What reached the terminal's input and nobody read: nothing, as long as the shell would wait for it.
-stty -icanon min 0 time 5
-dd bs=4096 count=1 of=leftover.bin 2>/dev/null
-SCRIPT
+write_terminal_pane '"$ADINTRO" --display=terminal --audio=none --record=terminal.wav --keys="<wait:3>x" 2>stderr.txt'
 DISPLAY=":$display" xterm -ti vt340 -xrm 'XTerm*decTerminalID: vt340' -xrm 'XTerm*numColorRegisters: 256' \
   -xrm 'XTerm*maxGraphicSize: 2000x2000' -geometry 100x40 -l -lf "$work/log.bin" \
   -e env ADINTRO="$ADINTRO" bash "$work/pane.sh" 2>xterm.txt &

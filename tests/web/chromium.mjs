@@ -98,6 +98,11 @@ export class Browser {
   // A new tab at about:blank, with its console collected.
   async newPage() {
     const { targetId } = await this.send('Target.createTarget', { url: 'about:blank' });
+    return this.attach(targetId);
+  }
+
+  // A page that is there already (a tab, a frame of another site's process), with its console collected.
+  async attach(targetId) {
     const { sessionId } = await this.send('Target.attachToTarget', { targetId, flatten: true });
     const page = new Page(this, sessionId, targetId);
     this.listeners.push((message) => {

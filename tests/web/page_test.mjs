@@ -168,18 +168,15 @@ const cases = {
       const page = await browser.newPage();
       await page.goto(`http://127.0.0.2:${outer.address().port}/`);
       // The framed page is a target of its own (another site's process): attach to it and look inside.
-      const target = await page.waitFor('true', 1).then(async () => {
-        const until = Date.now() + 30000;
-        for (;;) {
-          const { targetInfos } = await browser.send('Target.getTargets');
-          const framed = targetInfos.find((t) => t.type === 'iframe' && t.url.includes('adintro.html'));
-          if (framed) return framed;
-          if (Date.now() > until) throw new Error('the iframe never loaded');
-          await new Promise((r) => setTimeout(r, 100));
-        }
-      });
-      const { sessionId } = await browser.send('Target.attachToTarget', { targetId: target.targetId, flatten: true });
-      const framed = Object.assign(Object.create(Object.getPrototypeOf(page)), page, { sessionId, console: [] });
+      const until = Date.now() + 30000;
+      let target;
+      while (!(target = (await browser.send('Target.getTargets')).targetInfos.find(
+        (t) => t.type === 'iframe' && t.url.includes('adintro.html'),
+      ))) {
+        if (Date.now() > until) throw new Error('the iframe never loaded');
+        await new Promise((r) => setTimeout(r, 100));
+      }
+      const framed = await browser.attach(target.targetId);
       assert.equal(await framed.waitFor(exitStatus, 60), '0');
       assert.equal((await canvasPicture(framed)).width, 720);
     } finally {
